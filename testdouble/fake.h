@@ -1,0 +1,184 @@
+// The host test double of the Windows, WGL, OpenGL and GLU calls the game makes: what tests use
+// to script answers and to read back what the game did. It records every call with its
+// arguments, keeps windows, classes, files, contexts and GL object names the way the real system
+// does where the game depends on it, and lets any call's result be scripted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+// Windows error codes the double leaves behind (the values Windows documents).
+enum : DWORD {
+    kErrorSuccess = 0,
+    kErrorFileNotFound = 2,
+    kErrorPathNotFound = 3,
+    kErrorAccessDenied = 5,
+    kErrorInvalidHandle = 6,
+    kErrorNotEnoughMemory = 8,
+    kErrorSharingViolation = 32,
+    kErrorInvalidParameter = 87,
+    kErrorModNotFound = 126,
+    kErrorProcNotFound = 127,
+    kErrorMessageNotFound = 317,
+    kErrorInvalidWindowHandle = 1400,
+    kErrorCannotFindWindowClass = 1407,
+    kErrorClassAlreadyExists = 1410,
+    kErrorClassDoesNotExist = 1411,
+    kErrorClassHasWindows = 1412,
+    kErrorInvalidPixelFormat = 2000,
+};
+
+// ---- Recording ----
+
+struct Call {
+    std::string function;
+    std::vector<std::string> args;  // each argument as text: numbers, "null", 0x… or "quoted"
+    std::string Text() const;       // "function(arg, arg)"
+};
+
+const std::vector<Call>& Calls();
+std::vector<std::string> CallNames();
+// Only the calls of the named functions, in order.
+std::vector<std::string> CallNamesOf(std::initializer_list<const char*> functions);
+// "function(args)" of the calls of the named functions, in order.
+std::vector<std::string> CallTextsOf(std::initializer_list<const char*> functions);
+int CountCalls(const std::string& function);
+// The nth (1-based) call of a function, or null.
+const Call* FindCall(const std::string& function, int nth = 1);
+void ClearCalls();
+
+// The texts passed to OutputDebugStringA, in order.
+const std::vector<std::string>& DebugOutput();
+
+// ---- Scripting ----
+
+// What a scripted call does. A missing result lets the double's own behaviour run; the last
+// error and the GL error are applied after it, so they also override what that behaviour set.
+struct Outcome {
+    std::optional<intptr_t> result;
+    std::optional<DWORD> lastError;
+    std::optional<GLenum> glError;  // what the next glGetError returns
+};
+Outcome Returns(intptr_t result);
+Outcome Fails(intptr_t result, DWORD lastError);
+Outcome RaisesGlError(GLenum error);
+
+using CallPredicate = std::function<bool(const Call& call, int callNumber)>;
+
+// The nth (1-based) call of the function, counted since Reset.
+void ScriptCall(const std::string& function, int nth, Outcome outcome);
+// Every call of the function.
+void ScriptEveryCall(const std::string& function, Outcome outcome);
+// Every call for which the predicate holds; rules are tried in the order they were added.
+void ScriptCallWhen(const std::string& function, CallPredicate when, Outcome outcome);
+
+// Resets every table, counter, script and record to a fresh process's state.
+void Reset();
+
+// ---- Windows and messages ----
+
+struct WindowInfo {
+    HWND handle;
+    std::string className;
+    std::string title;
+    DWORD style;
+    DWORD exStyle;
+    RECT outer;      // screen coordinates
+    bool visible;
+    bool alive;
+};
+
+// The frame that the simulated desktop theme draws around a client area: widths of the left,
+// top, right and bottom borders. Defaults to {5, 30, 5, 5}.
+void SetWindowFrame(RECT frame);
+// Where CW_USEDEFAULT puts a new window and how large it makes it.
+void SetDefaultWindowRect(RECT outer);
+std::vector<WindowInfo> Windows();
+const WindowInfo* FindWindowInfo(HWND window);
+RECT ClientRectOf(HWND window);
+bool IsClassRegistered(const std::string& className);
+// The class record as RegisterClassExA received it.
+const WNDCLASSEXA* RegisteredClass(const std::string& className);
+
+// Makes a message available to PeekMessageA from its nth (1-based) call on.
+void ScheduleMessage(int peekCall, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs at the start of every PeekMessageA call with its number (1-based): a place to post
+// messages to windows that exist only once the program runs.
+void SetPeekHook(std::function<void(int peekCall)> hook);
+// Queues a message now, as PostMessage would.
+void PostTestMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls the window's procedure as the system does (recorded as "WindowProcedure").
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+std::vector<MSG> PendingMessages();  // the queue, WM_QUIT last when one was posted
+
+struct MessageBoxInfo {
+    HWND owner;
+    std::string text;
+    bool hasCaption;
+    std::string caption;
+    UINT type;
+};
+const std::vector<MessageBoxInfo>& MessageBoxes();
+// Runs inside MessageBoxA, where the box's modal loop would run: a place for window procedures.
+void SetMessageBoxHook(std::function<void(const MessageBoxInfo&)> hook);
+
+// ---- Input and time ----
+
+// GetAsyncKeyState's answer for a key, per frame: element i applies until the ith SwapBuffers
+// call, the last one applies from then on. Keys without a script read 0.
+void ScriptKeyState(int virtualKey, std::vector<SHORT> perFrame);
+int FramesSwapped();
+
+void SetPerformanceFrequency(int64_t ticksPerSecond);
+// Successive QueryPerformanceCounter readings; the last repeats. Default: 0, 1000, 2000, …
+void SetPerformanceCounterValues(std::vector<int64_t> values);
+
+// ---- Memory, libraries, files ----
+
+int OutstandingLocalAllocations();  // FormatMessageA buffers not yet given to LocalFree
+int InvalidLocalFrees();            // LocalFree of something the double never allocated
+
+// Makes the simulated system OpenGL library export the double's implementation of a function.
+void ExportFromOpenGlLibrary(const std::string& function);
+int LibraryReferences();  // LoadLibraryA minus FreeLibrary
+
+// Holds a file open as another process would, with the given access and share mode.
+void HoldFileOpen(const std::string& path, DWORD access, DWORD shareMode);
+void SetReadFileLimit(DWORD maximumBytesPerCall);  // 0: no limit
+int OpenFileHandles();
+
+// ---- Device and rendering contexts ----
+
+const PIXELFORMATDESCRIPTOR* LastPixelFormatRequest();
+int HeldDeviceContexts();
+int LiveRenderingContexts();
+HGLRC CurrentRenderingContext();
+
+// ---- OpenGL ----
+
+// Address of the double's own implementation of one of the run-time functions, or null.
+PROC GlFunctionAddress(const std::string& function);
+// The answer wglGetProcAddress gives for a name (0, 1, 2, 3, -1 or an address), and the last
+// error it leaves.
+void ScriptProcAddress(const std::string& function, intptr_t answer,
+                       DWORD lastError = kErrorProcNotFound);
+
+enum class GlObjectKind { Buffer, VertexArray, Program, Shader };
+std::set<GLuint> LiveGlObjects(GlObjectKind kind);
+int LiveGlObjectCount();  // all kinds together
+int GlCallsWithoutContext();
+bool IsGlEnabled(GLenum capability);
+GLboolean GlDepthMask();
+GLenum GlDepthFunc();
+
+}  // namespace fake

@@ -1,0 +1,195 @@
+// What the double's modules share: the one state record, argument formatting, and the
+// record-then-script step every function starts with.
+#pragma once
+
+#include <cstring>
+#include <deque>
+#include <sstream>
+#include <type_traits>
+#include <utility>
+
+#include "testdouble/fake.h"
+
+namespace fake {
+namespace detail {
+
+struct ScriptRule {
+    std::string function;
+    CallPredicate when;
+    Outcome outcome;
+};
+
+struct WindowClassRecord {
+    WNDCLASSEXA copy;
+    std::string name;
+    std::string menuName;
+    ATOM atom;
+};
+
+struct WindowRecord {
+    WindowInfo info;
+    WNDPROC procedure;
+    HDC deviceContext;
+    int pixelFormat;
+};
+
+struct ScheduledMessage {
+    int peekCall;
+    MSG message;
+};
+
+struct OpenFile {
+    std::string path;
+    DWORD access;
+    DWORD shareMode;
+    int descriptor;  // -1 for a hold by "another process"
+};
+
+struct GlShader {
+    GLenum type;
+    bool compiled;
+};
+
+struct State {
+    std::vector<Call> calls;
+    std::map<std::string, int> callCounts;
+    std::vector<ScriptRule> rules;
+    std::vector<std::string> debugOutput;
+    DWORD lastError = 0;
+
+    // Windows
+    std::map<std::string, WindowClassRecord> classes;
+    ATOM nextAtom = 0xC000;
+    std::vector<WindowRecord> windows;
+    uintptr_t nextWindow = 0x10010;
+    RECT frame = {5, 30, 5, 5};
+    RECT defaultWindowRect = {100, 80, 740, 560};
+    std::deque<MSG> queue;
+    std::vector<ScheduledMessage> scheduled;
+    std::function<void(int)> peekHook;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::vector<MessageBoxInfo> messageBoxes;
+    std::function<void(const MessageBoxInfo&)> messageBoxHook;
+
+    // Input and time
+    std::map<int, std::vector<SHORT>> keyScripts;
+    int framesSwapped = 0;
+    int64_t performanceFrequency = 10000000;
+    std::vector<int64_t> counterValues;
+    size_t counterReads = 0;
+
+    // Memory, libraries, files
+    std::set<void*> localAllocations;
+    int invalidLocalFrees = 0;
+    std::set<std::string> openGlExports;
+    int libraryReferences = 0;
+    std::map<uintptr_t, OpenFile> files;
+    uintptr_t nextFile = 0x20010;
+    DWORD readFileLimit = 0;
+
+    // Device and rendering contexts
+    std::optional<PIXELFORMATDESCRIPTOR> lastPixelFormatRequest;
+    int heldDeviceContexts = 0;
+    std::set<uintptr_t> renderingContexts;
+    uintptr_t nextRenderingContext = 0x40010;
+    HGLRC currentContext = nullptr;
+
+    // OpenGL
+    std::map<std::string, std::pair<intptr_t, DWORD>> procAddressAnswers;
+    GLenum pendingGlError = GL_NO_ERROR;
+    int glCallsWithoutContext = 0;
+    std::set<GLenum> enabled;
+    GLboolean depthMask = GL_TRUE;
+    GLenum depthFunc = GL_LESS;
+    GLuint nextBuffer = 1;
+    GLuint nextVertexArray = 1;
+    GLuint nextProgramOrShader = 1;  // programs and shaders share one set of names
+    std::set<GLuint> buffers;
+    std::set<GLuint> vertexArrays;
+    std::set<GLuint> programs;
+    std::map<GLuint, GlShader> shaders;
+    GLuint boundArrayBuffer = 0;
+    GLuint boundElementBuffer = 0;
+    GLuint boundVertexArray = 0;
+    GLuint currentProgram = 0;
+    std::map<GLuint, std::map<std::string, GLint>> uniformLocations;
+};
+
+State& S();
+
+void SetError(DWORD code);
+void SetGlError(GLenum error);  // the first error sticks until glGetError reads it
+
+// ---- Argument text ----
+
+std::string Text(const char* text);  // quoted, "null", or "#n" for an integer resource
+std::string Text(char* pointer);      // output buffers are shown as addresses
+std::string Text(const void* pointer);
+std::string Text(double value);
+std::string Text(float value);
+
+template <typename T>
+std::string Text(T value) {
+    if constexpr (std::is_enum_v<T>) {
+        return std::to_string(static_cast<long long>(value));
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+        return std::to_string(static_cast<long long>(value));
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::to_string(static_cast<unsigned long long>(value));
+    } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
+        return Text(reinterpret_cast<const void*>(value));
+    } else {
+        return Text(static_cast<const void*>(value));
+    }
+}
+
+template <typename... Arguments>
+std::vector<std::string> Args(const Arguments&... arguments) {
+    return std::vector<std::string>{Text(arguments)...};
+}
+
+// ---- Recording and scripting ----
+
+// Records the call and finds the first script rule that applies to it.
+std::optional<Outcome> Begin(const char* function, std::vector<std::string> args);
+void ApplyErrors(const std::optional<Outcome>& outcome);
+
+template <typename T>
+T FromScripted(intptr_t value) {
+    if constexpr (std::is_pointer_v<T>) {
+        return reinterpret_cast<T>(value);
+    } else {
+        return static_cast<T>(value);
+    }
+}
+
+// Runs a function's own behaviour unless a script replaces its result.
+template <typename T, typename Behaviour>
+T Run(const std::optional<Outcome>& outcome, Behaviour&& behaviour) {
+    if constexpr (std::is_void_v<T>) {
+        if (!(outcome && outcome->result)) {
+            behaviour();
+        }
+        ApplyErrors(outcome);
+    } else {
+        if (outcome && outcome->result) {
+            ApplyErrors(outcome);
+            return FromScripted<T>(*outcome->result);
+        }
+        T result = behaviour();
+        ApplyErrors(outcome);
+        return result;
+    }
+}
+
+template <typename T>
+T Handle(uintptr_t value) {
+    return reinterpret_cast<T>(value);
+}
+
+WindowRecord* FindWindow(HWND window);
+void CloseDescriptor(int descriptor);
+
+}  // namespace detail
+}  // namespace fake

@@ -1,0 +1,503 @@
+// Window classes, windows, the message queue, message boxes, key state and device contexts.
+#include <algorithm>
+#include <cctype>
+
+#include "testdouble/internal.h"
+
+using namespace fake;
+using namespace fake::detail;
+
+namespace {
+
+std::string ClassKey(const char* name) {
+    std::string key = name == nullptr ? "" : name;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key;
+}
+
+WindowClassRecord* FindClass(const char* name, HINSTANCE instance) {
+    if (name == nullptr || reinterpret_cast<uintptr_t>(name) < 0x10000) {
+        return nullptr;
+    }
+    auto found = S().classes.find(ClassKey(name));
+    if (found == S().classes.end() || found->second.copy.hInstance != instance) {
+        return nullptr;
+    }
+    return &found->second;
+}
+
+std::string MessageName(UINT message) {
+    switch (message) {
+        case WM_CREATE: return "WM_CREATE";
+        case WM_DESTROY: return "WM_DESTROY";
+        case WM_CLOSE: return "WM_CLOSE";
+        case WM_QUIT: return "WM_QUIT";
+        case WM_NCCREATE: return "WM_NCCREATE";
+        case WM_NCDESTROY: return "WM_NCDESTROY";
+        case WM_KEYDOWN: return "WM_KEYDOWN";
+        case WM_KEYUP: return "WM_KEYUP";
+        case WM_CHAR: return "WM_CHAR";
+        default: return std::to_string(message);
+    }
+}
+
+// Enters a window procedure as the system does. The record may move while the procedure runs
+// (it can create windows), so nothing of it is used afterwards.
+LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* record = FindWindow(window);
+    if (record == nullptr) {
+        return 0;
+    }
+    WNDPROC procedure = record->procedure;
+    Begin("WindowProcedure", {Text(window), MessageName(message), Text(wParam), Text(lParam)});
+    return procedure(window, message, wParam, lParam);
+}
+
+RECT ClientRect(const WindowRecord& record) {
+    const RECT& outer = record.info.outer;
+    const RECT& frame = S().frame;
+    RECT client = {0, 0, outer.right - outer.left - frame.left - frame.right,
+                   outer.bottom - outer.top - frame.top - frame.bottom};
+    client.right = std::max<LONG>(client.right, 0);
+    client.bottom = std::max<LONG>(client.bottom, 0);
+    return client;
+}
+
+MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    std::memset(&msg, 0, sizeof(msg));
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return msg;
+}
+
+}  // namespace
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
+    auto outcome = Begin("RegisterClassExA", Args(windowClass));
+    return Run<ATOM>(outcome, [&]() -> ATOM {
+        if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
+            windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr) {
+            SetError(kErrorInvalidParameter);
+            return 0;
+        }
+        const std::string key = ClassKey(windowClass->lpszClassName);
+        if (S().classes.count(key) != 0) {
+            SetError(kErrorClassAlreadyExists);
+            return 0;
+        }
+        WindowClassRecord record;
+        record.copy = *windowClass;
+        record.name = windowClass->lpszClassName;
+        record.menuName = windowClass->lpszMenuName == nullptr ? "" : windowClass->lpszMenuName;
+        record.copy.lpszClassName = nullptr;  // the caller's string need not outlive the call
+        record.copy.lpszMenuName = nullptr;
+        record.atom = S().nextAtom++;
+        S().classes[key] = record;
+        return record.atom;
+    });
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
+    auto outcome = Begin("UnregisterClassA", Args(className, instance));
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        WindowClassRecord* record = FindClass(className, instance);
+        if (record == nullptr) {
+            SetError(kErrorClassDoesNotExist);
+            return FALSE;
+        }
+        for (const WindowRecord& window : S().windows) {
+            if (window.info.alive && ClassKey(window.info.className.c_str()) == ClassKey(className)) {
+                SetError(kErrorClassHasWindows);
+                return FALSE;
+            }
+        }
+        S().classes.erase(ClassKey(className));
+        return TRUE;
+    });
+}
+
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                            LPVOID param) {
+    auto outcome = Begin("CreateWindowExA", Args(exStyle, className, windowName, style, x, y, width,
+                                                 height, parent, menu, instance, param));
+    return Run<HWND>(outcome, [&]() -> HWND {
+        WindowClassRecord* windowClass = FindClass(className, instance);
+        if (windowClass == nullptr) {
+            SetError(kErrorCannotFindWindowClass);
+            return nullptr;
+        }
+        WindowRecord record;
+        record.info.handle = Handle<HWND>(S().nextWindow++);
+        record.info.className = windowClass->name;
+        record.info.title = windowName == nullptr ? "" : windowName;
+        record.info.style = style;
+        record.info.exStyle = exStyle;
+        const RECT& fallback = S().defaultWindowRect;
+        const LONG left = x == CW_USEDEFAULT ? fallback.left : x;
+        const LONG top = x == CW_USEDEFAULT ? fallback.top : y;
+        const LONG w = width == CW_USEDEFAULT ? fallback.right - fallback.left : width;
+        const LONG h = width == CW_USEDEFAULT ? fallback.bottom - fallback.top : height;
+        record.info.outer = RECT{left, top, left + w, top + h};
+        record.info.visible = (style & WS_VISIBLE) != 0;
+        record.info.alive = true;
+        record.procedure = windowClass->copy.lpfnWndProc;
+        record.deviceContext = Handle<HDC>(0x30000 + (S().nextWindow & 0xFFFF));
+        record.pixelFormat = 0;
+        const HWND window = record.info.handle;
+        S().windows.push_back(record);
+
+        if (CallProcedure(window, WM_NCCREATE, 0, 0) == 0 ||
+            CallProcedure(window, WM_CREATE, 0, 0) == -1) {
+            DestroyWindow(window);
+            return nullptr;
+        }
+        return window;
+    });
+}
+
+BOOL WINAPI DestroyWindow(HWND window) {
+    auto outcome = Begin("DestroyWindow", Args(window));
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        if (FindWindow(window) == nullptr) {
+            SetError(kErrorInvalidWindowHandle);
+            return FALSE;
+        }
+        CallProcedure(window, WM_DESTROY, 0, 0);
+        CallProcedure(window, WM_NCDESTROY, 0, 0);
+        if (WindowRecord* record = FindWindow(window)) {
+            record->info.alive = false;
+            record->info.visible = false;
+        }
+        return TRUE;
+    });
+}
+
+BOOL WINAPI ShowWindow(HWND window, int showCommand) {
+    auto outcome = Begin("ShowWindow", Args(window, showCommand));
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        WindowRecord* record = FindWindow(window);
+        if (record == nullptr) {
+            SetError(kErrorInvalidWindowHandle);
+            return FALSE;
+        }
+        const BOOL wasVisible = record->info.visible ? TRUE : FALSE;
+        record->info.visible = showCommand != 0;
+        return wasVisible;
+    });
+}
+
+BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
+    auto outcome = Begin("MoveWindow", Args(window, x, y, width, height, repaint));
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        WindowRecord* record = FindWindow(window);
+        if (record == nullptr) {
+            SetError(kErrorInvalidWindowHandle);
+            return FALSE;
+        }
+        record->info.outer = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        return TRUE;
+    });
+}
+
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+    auto outcome = Begin("GetWindowRect", Args(window, rect));
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        WindowRecord* record = FindWindow(window);
+        if (record == nullptr) {
+            SetError(kErrorInvalidWindowHandle);
+            return FALSE;
+        }
+        if (rect == nullptr) {
+            SetError(kErrorInvalidParameter);
+            return FALSE;
+        }
+        *rect = record->info.outer;
+        return TRUE;
+    });
+}
+
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
+    auto outcome = Begin("GetClientRect", Args(window, rect));
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        WindowRecord* record = FindWindow(window);
+        if (record == nullptr) {
+            SetError(kErrorInvalidWindowHandle);
+            return FALSE;
+        }
+        if (rect == nullptr) {
+            SetError(kErrorInvalidParameter);
+            return FALSE;
+        }
+        *rect = ClientRect(*record);
+        return TRUE;
+    });
+}
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
+    auto outcome = Begin("LoadIconA", Args(instance, iconName));
+    return Run<HICON>(outcome, [&]() {
+        return Handle<HICON>(0x50000 + reinterpret_cast<uintptr_t>(iconName));
+    });
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
+    auto outcome = Begin("LoadCursorA", Args(instance, cursorName));
+    return Run<HCURSOR>(outcome, [&]() {
+        return Handle<HCURSOR>(0x60000 + reinterpret_cast<uintptr_t>(cursorName));
+    });
+}
+
+LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto outcome = Begin("DefWindowProcA", {Text(window), MessageName(message), Text(wParam),
+                                            Text(lParam)});
+    return Run<LRESULT>(outcome, [&]() -> LRESULT {
+        switch (message) {
+            case WM_NCCREATE:
+                return TRUE;
+            case WM_CLOSE:
+                DestroyWindow(window);
+                return 0;
+            default:
+                return 0;
+        }
+    });
+}
+
+void WINAPI PostQuitMessage(int exitCode) {
+    auto outcome = Begin("PostQuitMessage", Args(exitCode));
+    Run<void>(outcome, [&]() {
+        S().quitPosted = true;
+        S().quitCode = exitCode;
+    });
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    auto outcome = Begin("MessageBoxA", Args(owner, text, caption, type));
+    if (owner != nullptr && FindWindow(owner) == nullptr && !(outcome && outcome->result)) {
+        ApplyErrors(outcome);
+        SetError(kErrorInvalidWindowHandle);
+        return 0;
+    }
+    MessageBoxInfo info{owner, text == nullptr ? "" : text, caption != nullptr,
+                        caption == nullptr ? "" : caption, type};
+    S().messageBoxes.push_back(info);
+    // The box's modal loop: window procedures may run here.
+    if (S().messageBoxHook) {
+        auto hook = S().messageBoxHook;
+        hook(info);
+    }
+    return Run<int>(outcome, [&]() { return (type & 0xF) == MB_YESNO ? IDNO : IDOK; });
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
+                         UINT removeMessage) {
+    auto outcome = Begin("PeekMessageA", Args(msg, window, filterMin, filterMax, removeMessage));
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        State& s = S();
+        const int peekCall = s.callCounts["PeekMessageA"];
+        if (s.peekHook) {
+            auto hook = s.peekHook;
+            hook(peekCall);
+        }
+        for (auto it = s.scheduled.begin(); it != s.scheduled.end();) {
+            if (it->peekCall <= peekCall) {
+                s.queue.push_back(it->message);
+                it = s.scheduled.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        const bool remove = (removeMessage & PM_REMOVE) != 0;
+        if (!s.queue.empty()) {
+            *msg = s.queue.front();
+            if (remove) {
+                s.queue.pop_front();
+            }
+            return TRUE;
+        }
+        // WM_QUIT comes only once the queue holds nothing else.
+        if (s.quitPosted) {
+            *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
+            if (remove) {
+                s.quitPosted = false;
+            }
+            return TRUE;
+        }
+        return FALSE;
+    });
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+    auto outcome = Begin("TranslateMessage", {msg == nullptr ? "null" : MessageName(msg->message)});
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        if (msg == nullptr || msg->message != WM_KEYDOWN) {
+            return msg != nullptr && msg->message == WM_KEYUP ? TRUE : FALSE;
+        }
+        WPARAM character = 0;
+        const WPARAM key = msg->wParam;
+        if (key == VK_ESCAPE || key == VK_SPACE || (key >= '0' && key <= '9')) {
+            character = key;
+        } else if (key >= 'A' && key <= 'Z') {
+            character = key - 'A' + 'a';
+        }
+        if (character != 0) {
+            S().queue.push_front(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
+        }
+        return TRUE;
+    });
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+    auto outcome = Begin("DispatchMessageA",
+                         {msg == nullptr ? "null" : MessageName(msg->message),
+                          msg == nullptr ? "null" : Text(msg->hwnd),
+                          msg == nullptr ? "null" : Text(msg->wParam)});
+    return Run<LRESULT>(outcome, [&]() -> LRESULT {
+        if (msg == nullptr || msg->hwnd == nullptr) {
+            return 0;  // thread messages such as WM_QUIT have no procedure to go to
+        }
+        if (FindWindow(msg->hwnd) == nullptr) {
+            SetError(kErrorInvalidWindowHandle);
+            return 0;
+        }
+        return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    });
+}
+
+SHORT WINAPI GetAsyncKeyState(int virtualKey) {
+    auto outcome = Begin("GetAsyncKeyState", Args(virtualKey));
+    return Run<SHORT>(outcome, [&]() -> SHORT {
+        auto found = S().keyScripts.find(virtualKey);
+        if (found == S().keyScripts.end() || found->second.empty()) {
+            return 0;
+        }
+        const std::vector<SHORT>& perFrame = found->second;
+        const size_t frame = std::min(static_cast<size_t>(S().framesSwapped), perFrame.size() - 1);
+        return perFrame[frame];
+    });
+}
+
+HDC WINAPI GetDC(HWND window) {
+    auto outcome = Begin("GetDC", Args(window));
+    return Run<HDC>(outcome, [&]() -> HDC {
+        if (window == nullptr) {
+            ++S().heldDeviceContexts;
+            return Handle<HDC>(0x3FFFF);  // the screen's device context
+        }
+        WindowRecord* record = FindWindow(window);
+        if (record == nullptr) {
+            return nullptr;
+        }
+        ++S().heldDeviceContexts;
+        return record->deviceContext;
+    });
+}
+
+int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
+    auto outcome = Begin("ReleaseDC", Args(window, deviceContext));
+    return Run<int>(outcome, [&]() -> int {
+        if (deviceContext == nullptr || S().heldDeviceContexts == 0) {
+            return 0;
+        }
+        --S().heldDeviceContexts;
+        return 1;
+    });
+}
+
+// ---- Test-facing operations ----
+
+namespace fake {
+
+void SetWindowFrame(RECT frame) {
+    S().frame = frame;
+}
+
+void SetDefaultWindowRect(RECT outer) {
+    S().defaultWindowRect = outer;
+}
+
+std::vector<WindowInfo> Windows() {
+    std::vector<WindowInfo> windows;
+    for (const WindowRecord& record : S().windows) {
+        windows.push_back(record.info);
+    }
+    return windows;
+}
+
+const WindowInfo* FindWindowInfo(HWND window) {
+    for (const WindowRecord& record : S().windows) {
+        if (record.info.handle == window) {
+            return &record.info;
+        }
+    }
+    return nullptr;
+}
+
+RECT ClientRectOf(HWND window) {
+    for (const WindowRecord& record : S().windows) {
+        if (record.info.handle == window) {
+            return ClientRect(record);
+        }
+    }
+    return RECT{0, 0, 0, 0};
+}
+
+bool IsClassRegistered(const std::string& className) {
+    return S().classes.count(ClassKey(className.c_str())) != 0;
+}
+
+const WNDCLASSEXA* RegisteredClass(const std::string& className) {
+    auto found = S().classes.find(ClassKey(className.c_str()));
+    return found == S().classes.end() ? nullptr : &found->second.copy;
+}
+
+void ScheduleMessage(int peekCall, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    S().scheduled.push_back(ScheduledMessage{peekCall, MakeMessage(window, message, wParam, lParam)});
+}
+
+void SetPeekHook(std::function<void(int peekCall)> hook) {
+    S().peekHook = std::move(hook);
+}
+
+void PostTestMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    S().queue.push_back(MakeMessage(window, message, wParam, lParam));
+}
+
+LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallProcedure(window, message, wParam, lParam);
+}
+
+std::vector<MSG> PendingMessages() {
+    std::vector<MSG> messages(S().queue.begin(), S().queue.end());
+    if (S().quitPosted) {
+        messages.push_back(MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(S().quitCode), 0));
+    }
+    return messages;
+}
+
+const std::vector<MessageBoxInfo>& MessageBoxes() {
+    return S().messageBoxes;
+}
+
+void SetMessageBoxHook(std::function<void(const MessageBoxInfo&)> hook) {
+    S().messageBoxHook = std::move(hook);
+}
+
+void ScriptKeyState(int virtualKey, std::vector<SHORT> perFrame) {
+    S().keyScripts[virtualKey] = std::move(perFrame);
+}
+
+int FramesSwapped() {
+    return S().framesSwapped;
+}
+
+int HeldDeviceContexts() {
+    return S().heldDeviceContexts;
+}
+
+}  // namespace fake

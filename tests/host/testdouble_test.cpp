@@ -1,0 +1,298 @@
+// The double is the measure of every other test, so where the game relies on the real system's
+// behaviour the double is checked against what the Windows and OpenGL references document.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "tests/host/fixture.h"
+
+namespace {
+
+using kelvo_test::KelvoTest;
+using kelvo_test::TestInstance;
+
+std::vector<std::string> Messages;
+
+LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Messages.push_back(std::to_string(message));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+WNDCLASSEXA TestClass(const char* name) {
+    WNDCLASSEXA windowClass;
+    std::memset(&windowClass, 0, sizeof(windowClass));
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = RecordingProcedure;
+    windowClass.hInstance = TestInstance();
+    windowClass.lpszClassName = name;
+    return windowClass;
+}
+
+HWND MakeWindow(const char* className) {
+    return CreateWindowExA(0, className, "t", 0, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr,
+                           nullptr, TestInstance(), nullptr);
+}
+
+class DoubleTest : public KelvoTest {
+protected:
+    void SetUp() override {
+        KelvoTest::SetUp();
+        Messages.clear();
+    }
+};
+
+TEST_F(DoubleTest, ClassTableRefusesDuplicatesUnknownsAndClassesInUse) {
+    const WNDCLASSEXA windowClass = TestClass("Test Class");
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    const WNDCLASSEXA sameNameOtherCase = TestClass("TEST CLASS");
+    EXPECT_EQ(RegisterClassExA(&sameNameOtherCase), 0);
+    EXPECT_EQ(GetLastError(), fake::kErrorClassAlreadyExists);
+
+    EXPECT_EQ(MakeWindow("No Such Class"), nullptr);
+    EXPECT_EQ(GetLastError(), fake::kErrorCannotFindWindowClass);
+
+    HWND window = MakeWindow("Test Class");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(UnregisterClassA("Test Class", TestInstance()));
+    EXPECT_EQ(GetLastError(), fake::kErrorClassHasWindows);
+    EXPECT_FALSE(UnregisterClassA("Test Class", nullptr));  // another module's class
+    EXPECT_EQ(GetLastError(), fake::kErrorClassDoesNotExist);
+
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_TRUE(UnregisterClassA("Test Class", TestInstance()));
+    EXPECT_FALSE(UnregisterClassA("Test Class", TestInstance()));
+}
+
+TEST_F(DoubleTest, WindowsGetTheirProcedureCalledFromCreationToNcDestroy) {
+    const WNDCLASSEXA windowClass = TestClass("Test Class");
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+
+    HWND window = MakeWindow("Test Class");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Messages, (std::vector<std::string>{"129", "1"}));  // WM_NCCREATE, WM_CREATE
+
+    // The default procedure turns WM_CLOSE into destruction, which ends with WM_NCDESTROY.
+    Messages.clear();
+    fake::SendToWindow(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(Messages, (std::vector<std::string>{"16", "2", "130"}));
+    EXPECT_FALSE(DestroyWindow(window));
+    EXPECT_EQ(GetLastError(), fake::kErrorInvalidWindowHandle);
+}
+
+TEST_F(DoubleTest, QueueGivesPostedMessagesFirstThenTheQuitMessage) {
+    const WNDCLASSEXA windowClass = TestClass("Test Class");
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    HWND window = MakeWindow("Test Class");
+    Messages.clear();
+
+    PostQuitMessage(3);
+    fake::PostTestMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    MSG msg;
+    std::memset(&msg, 0, sizeof(msg));
+
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    TranslateMessage(&msg);  // Escape down becomes a character, next in the queue
+    DispatchMessageA(&msg);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(msg.wParam, 27u);
+    DispatchMessageA(&msg);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_EQ(msg.hwnd, nullptr);
+    EXPECT_EQ(DispatchMessageA(&msg), 0);  // no window, no procedure
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    EXPECT_EQ(Messages, (std::vector<std::string>{"256", "258"}));
+}
+
+TEST_F(DoubleTest, MessageBoxesAnswerAsScriptedAndRunProceduresInTheirModalLoop) {
+    const WNDCLASSEXA windowClass = TestClass("Test Class");
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    HWND window = MakeWindow("Test Class");
+    Messages.clear();
+    fake::SetMessageBoxHook([&](const fake::MessageBoxInfo&) {
+        fake::SendToWindow(window, WM_CHAR, 'q', 0);
+    });
+    fake::ScriptCall("MessageBoxA", 2, fake::Returns(IDYES));
+
+    EXPECT_EQ(MessageBoxA(window, "a", "b", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxA(window, "a", nullptr, MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBoxA(nullptr, "a", "b", MB_OK), IDOK);
+    EXPECT_EQ(Messages, (std::vector<std::string>{"258", "258", "258"}));
+    EXPECT_FALSE(fake::MessageBoxes()[1].hasCaption);
+
+    ASSERT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(MessageBoxA(window, "a", "b", MB_OK), 0);  // an owner that is gone
+    EXPECT_EQ(GetLastError(), fake::kErrorInvalidWindowHandle);
+}
+
+TEST_F(DoubleTest, SystemTextBuffersAreAllocatedForTheCallerAndCheckedOnRelease) {
+    char* buffer = nullptr;
+    const DWORD flags =
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+    const DWORD length = FormatMessageA(flags, nullptr, fake::kErrorAccessDenied, 0,
+                                        reinterpret_cast<LPSTR>(&buffer), 1, nullptr);
+    ASSERT_EQ(length, 19u);
+    EXPECT_STREQ(buffer, "Access is denied.\r\n");
+    EXPECT_EQ(fake::OutstandingLocalAllocations(), 1);
+
+    char* unknown = nullptr;
+    EXPECT_EQ(FormatMessageA(flags, nullptr, 0x12345678, 0, reinterpret_cast<LPSTR>(&unknown), 1,
+                             nullptr),
+              0u);
+    EXPECT_EQ(GetLastError(), fake::kErrorMessageNotFound);
+    EXPECT_EQ(unknown, nullptr);
+
+    EXPECT_EQ(LocalFree(buffer), nullptr);
+    EXPECT_EQ(fake::OutstandingLocalAllocations(), 0);
+    char notFromTheSystem[4];
+    EXPECT_EQ(LocalFree(notFromTheSystem), notFromTheSystem);
+    EXPECT_EQ(fake::InvalidLocalFrees(), 1);
+}
+
+class FileTest : public DoubleTest {
+protected:
+    void SetUp() override {
+        DoubleTest::SetUp();
+        char pattern[] = "/tmp/kelvo-double-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        path_ = folder_ + "/file.bin";
+        std::ofstream(path_, std::ios::binary) << std::string("0123456789", 10);
+    }
+    void TearDown() override {
+        DoubleTest::TearDown();
+        std::remove(path_.c_str());
+        rmdir(folder_.c_str());
+    }
+    HANDLE Open(DWORD shareMode) {
+        return CreateFileA(path_.c_str(), GENERIC_READ, shareMode, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    std::string folder_;
+    std::string path_;
+};
+
+TEST_F(FileTest, ReadsRealFilesWhole) {
+    HANDLE file = Open(FILE_SHARE_READ);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    ASSERT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size.QuadPart, 10);
+
+    char buffer[16] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, buffer, 16, &read, nullptr));
+    EXPECT_EQ(read, 10u);
+    EXPECT_EQ(std::string(buffer, read), "0123456789");
+    EXPECT_EQ(fake::OpenFileHandles(), 1);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_EQ(fake::OpenFileHandles(), 0);
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_EQ(GetLastError(), fake::kErrorInvalidHandle);
+}
+
+TEST_F(FileTest, ShortReadsMissingFilesAndSharingConflicts) {
+    fake::SetReadFileLimit(4);
+    HANDLE file = Open(FILE_SHARE_READ);
+    char buffer[16] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, buffer, 16, &read, nullptr));
+    EXPECT_EQ(read, 4u);
+    CloseHandle(file);
+
+    struct Row {
+        std::string path;
+        DWORD error;
+    };
+    for (const Row& row : {Row{folder_ + "/missing.bin", fake::kErrorFileNotFound},
+                           Row{folder_ + "/missing/file.bin", fake::kErrorPathNotFound},
+                           Row{folder_, fake::kErrorAccessDenied}}) {
+        EXPECT_EQ(CreateFileA(row.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                  INVALID_HANDLE_VALUE)
+            << row.path;
+        EXPECT_EQ(GetLastError(), row.error) << row.path;
+    }
+
+    // Another process has the file open for writing and shares reading only: a reader that
+    // shares reading only cannot come in, one that also shares writing can.
+    fake::HoldFileOpen(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    EXPECT_EQ(Open(FILE_SHARE_READ), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), fake::kErrorSharingViolation);
+    HANDLE sharing = Open(FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_NE(sharing, INVALID_HANDLE_VALUE);
+    CloseHandle(sharing);
+}
+
+TEST_F(DoubleTest, GlObjectNamesErrorsAndContextAreTracked) {
+    const WNDCLASSEXA windowClass = TestClass("Test Class");
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    g_renderContext.window = MakeWindow("Test Class");
+    ASSERT_TRUE(CreateRenderContext());
+    ASSERT_TRUE(LoadOpenGlExtensions(nullptr));
+
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    GLuint array = 0;
+    glGenVertexArrays(1, &array);
+    const GLuint program = glCreateProgram();
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    EXPECT_EQ(fake::LiveGlObjectCount(), 5);
+    EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Buffer), (std::set<GLuint>{buffers[0], buffers[1]}));
+    EXPECT_NE(program, shader);  // one set of names for programs and shaders
+
+    glDeleteBuffers(2, buffers);
+    glDeleteVertexArrays(1, &array);
+    glDeleteShader(shader);
+    glDeleteProgram(program);
+    EXPECT_EQ(fake::LiveGlObjectCount(), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The first error sticks until it is read, then reading clears it.
+    glDeleteProgram(program);
+    glCreateShader(0x1234);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    fake::ScriptCall("glClear", 1, fake::RaisesGlError(GL_OUT_OF_MEMORY));
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_OUT_OF_MEMORY));
+    EXPECT_EQ(fake::GlCallsWithoutContext(), 0);
+
+    DestroyRenderContext();
+    glEnable(GL_BLEND);
+    EXPECT_EQ(fake::GlCallsWithoutContext(), 1);
+    EXPECT_FALSE(fake::IsGlEnabled(GL_BLEND));
+    EXPECT_EQ(wglGetProcAddress("glUseProgram"), nullptr);
+}
+
+TEST_F(DoubleTest, ScriptsMatchByCallNumberOrPredicateAndCanKeepTheOwnResult) {
+    fake::ScriptCall("GetAsyncKeyState", 2, fake::Returns(-32768));
+    fake::ScriptCallWhen(
+        "GetAsyncKeyState", [](const fake::Call& call, int) { return call.args[0] == "65"; },
+        fake::Returns(1));
+    fake::ScriptKeyState(VK_SPACE, {0, static_cast<SHORT>(0x8000), 0});
+
+    EXPECT_EQ(GetAsyncKeyState(VK_SPACE), 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_SPACE), -32768);
+    EXPECT_EQ(GetAsyncKeyState('A'), 1);
+    EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
+
+    // A script that sets only the last error leaves the result to the double's behaviour.
+    fake::Outcome errorOnly;
+    errorOnly.lastError = 42;
+    fake::ScriptEveryCall("LoadIconA", errorOnly);
+    EXPECT_NE(LoadIconA(nullptr, MAKEINTRESOURCEA(1)), nullptr);
+    EXPECT_EQ(GetLastError(), 42u);
+    EXPECT_EQ(fake::CountCalls("GetAsyncKeyState"), 4);
+}
+
+}  // namespace
