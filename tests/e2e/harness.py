@@ -1,0 +1,791 @@
+# End-to-end harness: runs the Windows build of the game under wine64 on a private
+# Xvfb display and drives it with xdotool/xprop/xwininfo/ImageMagick.
+# Used by every test under tests/e2e/ (shell, data files, ball movement, camera keys).
+"""Usage:
+
+    with harness.Game() as game:
+        win = game.wait_window()
+        game.key(win, "Escape")
+        box = game.wait_window(harness.QUIT_CAPTION)
+        ...
+        assert game.wait_exit() == 1
+
+`python3 harness.py --build-prefix` builds the cached Wine prefix template only;
+`python3 harness.py --list` prints the ids of all e2e tests (CMake registers them).
+"""
+
+import fcntl
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+TITLE = "[Orin]'s Kelvo Game"
+QUIT_CAPTION = "Exit Program?"
+CLIENT_SIZE = (800, 600)
+# Without a window manager the top-level X window is the client area plus
+# the 2-pixel client edge on each side; the GL drawing area is its child.
+TOPLEVEL_SIZE = (804, 604)
+CLIENT_OFFSET = (2, 2)
+
+REPO_ROOT = Path(__file__).resolve().parents[2]
+DLL_OVERRIDES = "mscoree,mshtml,winemenubuilder.exe=d"
+
+# Seconds; each can be raised through the environment on a slow machine.
+TEST_TIMEOUT = float(os.environ.get("KELVO_E2E_TIMEOUT", "180"))
+PREFIX_BUILD_TIMEOUT = float(os.environ.get("KELVO_E2E_PREFIX_TIMEOUT", "900"))
+WINDOW_TIMEOUT = float(os.environ.get("KELVO_E2E_WINDOW_TIMEOUT", "60"))
+TOOL_TIMEOUT = 20.0
+
+
+class HarnessError(Exception):
+    """Something the harness could not do (a tool failed, a wait ran out)."""
+
+
+class WaitTimeout(HarnessError):
+    pass
+
+
+class TestTimeout(HarnessError):
+    """The whole test ran longer than TEST_TIMEOUT."""
+
+
+def log(msg):
+    try:
+        print(f"[e2e {time.strftime('%H:%M:%S')}] {msg}", file=sys.stderr, flush=True)
+    except (OSError, ValueError):
+        pass  # a closed stderr must not stop the clean-up
+
+
+def poll(what, fn, timeout, interval=0.1):
+    """Calls fn until it returns something truthy; raises WaitTimeout after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fn()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise WaitTimeout(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def run(cmd, env=None, timeout=TOOL_TIMEOUT, check=True, cwd=None):
+    """Runs a tool with a time limit (an X grab or a hung wine must not hang the test)."""
+    try:
+        proc = subprocess.run(cmd, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise WaitTimeout(f"{cmd[0]} did not finish within {timeout:.0f} s: {cmd}") from None
+    if check and proc.returncode != 0:
+        raise HarnessError(f"{cmd} exited {proc.returncode}: {proc.stderr.strip()[-2000:]}")
+    return proc
+
+
+def _die_with_parent():
+    """preexec_fn: the child gets SIGTERM if the test process is killed outright
+    (e.g. by CTest's timeout), so Xvfb and the game are not left behind."""
+    try:
+        import ctypes
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
+# ---------------------------------------------------------------- wine tools
+
+def find_wine64():
+    explicit = os.environ.get("KELVO_WINE64")
+    candidates = [explicit] if explicit else []
+    candidates += [shutil.which("wine64"), "/usr/lib/wine/wine64"]
+    for c in candidates:
+        if c and os.access(c, os.X_OK):
+            return c
+    # Debian keeps the launcher outside PATH; ask the package where it is.
+    try:
+        out = run(["dpkg", "-L", "wine64"], check=False).stdout
+    except (HarnessError, OSError):
+        out = ""
+    for line in out.splitlines():
+        if line.endswith("/wine64") and os.path.isfile(line) and os.access(line, os.X_OK):
+            return line
+    raise HarnessError("wine64 not found (install the wine64 package or set KELVO_WINE64)")
+
+
+def find_wineserver(wine64):
+    folder = os.path.dirname(wine64)
+    for c in (os.path.join(folder, "wineserver"), os.path.join(folder, "wineserver64"),
+              shutil.which("wineserver")):
+        if c and os.access(c, os.X_OK):
+            return c
+    raise HarnessError(f"wineserver not found next to {wine64}")
+
+
+def _clean_env():
+    env = dict(os.environ)
+    for k in ("DISPLAY", "WAYLAND_DISPLAY", "WINEPREFIX", "WINEDEBUG", "WINEARCH",
+              "WINESERVER", "WINELOADER", "WINEDLLOVERRIDES"):
+        env.pop(k, None)
+    return env
+
+
+def wine_env(prefix, display=None):
+    env = _clean_env()
+    env["WINEPREFIX"] = str(prefix)
+    env["WINEDLLOVERRIDES"] = DLL_OVERRIDES
+    env["WINEDEBUG"] = "-all,+debugstr"
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def stop_prefix(prefix, wineserver, timeout=30):
+    """Ends every process of this one prefix (never by name) and waits for its server."""
+    env = wine_env(prefix)
+    try:
+        run([wineserver, "-k"], env=env, timeout=timeout, check=False)
+        run([wineserver, "-w"], env=env, timeout=timeout, check=False)
+    except HarnessError as e:
+        log(f"wineserver did not stop for {prefix}: {e}")
+
+
+# ---------------------------------------------------------------- prefix template
+
+def cache_dir():
+    return Path(os.environ.get("KELVO_E2E_CACHE") or REPO_ROOT / "build" / "e2e-cache")
+
+
+def ensure_prefix_template(timeout=PREFIX_BUILD_TIMEOUT):
+    """Returns a ready Wine prefix to copy, building it once under a file lock."""
+    wine64 = find_wine64()
+    wineserver = find_wineserver(wine64)
+    version = run([wine64, "--version"], env=_clean_env()).stdout.strip() or "wine"
+    root = cache_dir()
+    root.mkdir(parents=True, exist_ok=True)
+    # Keyed by Wine version so an upgraded Wine gets a fresh prefix.
+    template = root / ("prefix-" + re.sub(r"[^A-Za-z0-9.]+", "_", version).strip("_"))
+    ready = template / ".kelvo-ready"
+    if ready.exists():
+        return template
+    with open(root / "prefix.lock", "w") as lock:
+        poll("the Wine prefix lock", lambda: _try_lock(lock), timeout, interval=0.5)
+        if ready.exists():  # another test built it while we waited
+            return template
+        for stale in root.glob(template.name + ".tmp*"):
+            shutil.rmtree(stale, ignore_errors=True)
+        shutil.rmtree(template, ignore_errors=True)
+        work = Path(tempfile.mkdtemp(prefix=template.name + ".tmp", dir=root))
+        work.rmdir()  # wineboot wants to create the folder itself
+        log(f"building Wine prefix template {template} (this can take minutes)")
+        started = time.monotonic()
+        env = wine_env(work)
+        try:
+            run([wine64, "wineboot", "-i"], env=env, timeout=timeout)
+            run([wine64, "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
+                 "/t", "REG_DWORD", "/d", "0", "/f"], env=env, timeout=timeout)
+            # The registry reaches disk only when the prefix's server exits.
+            run([wineserver, "-w"], env=env, timeout=timeout)
+        except BaseException:
+            stop_prefix(work, wineserver)
+            shutil.rmtree(work, ignore_errors=True)
+            raise
+        if "ShowCrashDialog" not in (work / "user.reg").read_text(errors="replace"):
+            shutil.rmtree(work, ignore_errors=True)
+            raise HarnessError("ShowCrashDialog was not saved in the new prefix")
+        (work / ".kelvo-ready").write_text(version + "\n")
+        os.rename(work, template)
+        log(f"Wine prefix template ready in {time.monotonic() - started:.0f} s")
+        return template
+
+
+def _try_lock(f):
+    try:
+        fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except BlockingIOError:
+        return False
+
+
+# ---------------------------------------------------------------- Xvfb
+
+class Xvfb:
+    """A private Xvfb on the first free display number, stopped by PID."""
+
+    def __init__(self, log_path, width=1280, height=1024):
+        self.log_path = log_path
+        self.size = (width, height)
+        self.proc = None
+        self.display = None
+
+    def start(self, timeout=30):
+        # Start at a random number so parallel tests rarely try the same one.
+        first = random.randint(100, 899)
+        for n in list(range(first, 1000)) + list(range(100, first)):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            w, h = self.size
+            # -wr: a white root, so black in the game's area can only come from the game.
+            with open(self.log_path, "ab") as logf:
+                self.proc = subprocess.Popen(
+                    ["Xvfb", f":{n}", "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp", "-wr"],
+                    stdin=subprocess.DEVNULL, stdout=logf, stderr=logf,
+                    preexec_fn=_die_with_parent)
+            self.display = f":{n}"
+            if self._wait_ready(timeout):
+                return self
+            # Lost a race for this number (Xvfb exits at once): try the next.
+            self.proc.wait()
+            self.proc = None
+        raise HarnessError("no free X display number found")
+
+    def _wait_ready(self, timeout):
+        def ready():
+            if self.proc.poll() is not None:
+                return "exited"
+            # The lock must name our server: a parallel test may own this number.
+            try:
+                owner = int(Path(f"/tmp/.X{self.display[1:]}-lock").read_text().strip())
+            except (OSError, ValueError):
+                return None
+            if owner != self.proc.pid:
+                return None
+            ok = run(["xdpyinfo", "-display", self.display], check=False, timeout=5).returncode == 0
+            return "ready" if ok else None
+        state = poll(f"Xvfb {self.display} to accept connections", ready, timeout, 0.1)
+        return state == "ready"
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(10)
+        self.proc = None
+
+
+# ---------------------------------------------------------------- images
+
+class Image:
+    """An 8-bit RGB image (from a PPM screenshot)."""
+
+    def __init__(self, width, height, data):
+        self.width, self.height, self.data = width, height, data
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, x, y, w, h):
+        if x < 0 or y < 0 or x + w > self.width or y + h > self.height:
+            raise HarnessError(f"crop {w}x{h}+{x}+{y} outside {self.width}x{self.height} image")
+        rows = [self.data[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3]
+                for r in range(h)]
+        return Image(w, h, b"".join(rows))
+
+    def colors(self):
+        """Counts of each distinct (r, g, b)."""
+        counts = {}
+        d = self.data
+        for i in range(0, len(d), 3):
+            c = (d[i], d[i + 1], d[i + 2])
+            counts[c] = counts.get(c, 0) + 1
+        return counts
+
+    def is_uniform(self, color):
+        return self.data == bytes(color) * (self.width * self.height)
+
+
+def read_ppm(path):
+    raw = Path(path).read_bytes()
+    # Header: magic, width, height, maxval, each separated by whitespace (no comments from import).
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", raw)
+    if not m:
+        raise HarnessError(f"{path} is not a binary PPM")
+    w, h, maxval = (int(g) for g in m.groups())
+    if maxval != 255:
+        raise HarnessError(f"{path}: expected 8-bit samples, got maxval {maxval}")
+    data = raw[m.end():m.end() + w * h * 3]
+    if len(data) != w * h * 3:
+        raise HarnessError(f"{path}: truncated pixel data")
+    return Image(w, h, data)
+
+
+# ---------------------------------------------------------------- X windows
+
+@dataclass
+class Geometry:
+    x: int  # absolute, relative to the root window
+    y: int
+    width: int
+    height: int
+    mapped: bool
+
+    @property
+    def size(self):
+        return (self.width, self.height)
+
+
+def _xprop_value(text):
+    """Decodes xprop's `NAME(TYPE) = value` value: a quoted string or a number list."""
+    _, _, value = text.partition(" = ")
+    value = value.strip()
+    if value.startswith('"'):
+        out, i = [], 1
+        while i < len(value) and value[i] != '"':
+            if value[i] == "\\" and i + 1 < len(value):
+                m = re.match(r"\\([0-7]{1,3})", value[i:])
+                if m:
+                    out.append(chr(int(m.group(1), 8)))
+                    i += len(m.group(0))
+                    continue
+                out.append(value[i + 1])
+                i += 2
+                continue
+            out.append(value[i])
+            i += 1
+        return "".join(out)
+    return value
+
+
+def _ere_escape(text):
+    """Escapes text for xdotool's POSIX extended regular expressions."""
+    return "".join("\\" + c if c in r".[]()*+?{}|^$\\" else c for c in text)
+
+
+_DEBUGSTR = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
+
+
+def decode_debugstr(escaped):
+    """Undoes Wine's escaping of OutputDebugStringA text (\\n, \\t, \\xNN, ...)."""
+    simple = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
+    out, i = [], 0
+    while i < len(escaped):
+        c = escaped[i]
+        if c == "\\" and i + 1 < len(escaped):
+            n = escaped[i + 1]
+            if n in simple:
+                out.append(simple[n])
+                i += 2
+                continue
+            m = re.match(r"x([0-9a-fA-F]{2})|([0-7]{1,3})", escaped[i + 1:])
+            if m:
+                out.append(chr(int(m.group(1), 16) if m.group(1) else int(m.group(2), 8)))
+                i += 1 + len(m.group(0))
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+# ---------------------------------------------------------------- the game
+
+RUN_DIR_PREFIX = "kelvo-e2e-"
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        pass
+    return True
+
+
+def _sweep_stale_runs(wineserver):
+    """Removes the temp folders (and prefix processes) of runs whose test process was
+    killed outright, e.g. by CTest's timeout, so they could not clean up."""
+    for d in Path(tempfile.gettempdir()).glob(RUN_DIR_PREFIX + "*"):
+        try:
+            owner = int((d / "owner.pid").read_text())
+        except (OSError, ValueError):
+            continue  # kept on purpose, or not ours
+        if _alive(owner):
+            continue
+        log(f"removing {d} left by killed test process {owner}")
+        if (d / "prefix").is_dir():
+            stop_prefix(d / "prefix", wineserver)
+        shutil.rmtree(d, ignore_errors=True)
+
+
+class Game:
+    """Context manager: Xvfb + private prefix + the game running from a scratch copy.
+
+    Everything it started is ended on exit, also when the test fails or times out."""
+
+    def __init__(self, exe=None, args=(), copy_data=True, timeout=TEST_TIMEOUT):
+        exe = exe or os.environ.get("KELVO_EXE")
+        if not exe:
+            raise HarnessError("set KELVO_EXE to the path of KelvoGame.exe")
+        self.exe = Path(exe).resolve()
+        if not self.exe.is_file():
+            raise HarnessError(f"{self.exe} does not exist")
+        self.args = list(args)
+        self.copy_data = copy_data
+        self.timeout = timeout
+        self.tmp = None
+        self.xvfb = None
+        self.proc = None
+        self.prefix = None
+        self.wineserver = None
+        self._old_handlers = {}
+
+    # -- lifecycle
+
+    def __enter__(self):
+        self._install_handlers()
+        try:
+            # Building the shared prefix may take minutes; it is not charged to the test.
+            self.template = ensure_prefix_template()
+            signal.setitimer(signal.ITIMER_REAL, self.timeout)
+            self._start()
+        except BaseException:
+            self._cleanup()
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self._cleanup()
+        return False
+
+    def _install_handlers(self):
+        def on_alarm(signum, frame):
+            raise TestTimeout(f"test ran longer than {self.timeout:.0f} s (KELVO_E2E_TIMEOUT)")
+
+        def on_term(signum, frame):
+            raise TestTimeout(f"test stopped by signal {signum}")
+        for sig, handler in ((signal.SIGALRM, on_alarm), (signal.SIGTERM, on_term)):
+            self._old_handlers[sig] = signal.signal(sig, handler)
+
+    def _start(self):
+        wine64 = find_wine64()
+        self.wineserver = find_wineserver(wine64)
+        _sweep_stale_runs(self.wineserver)
+        self.tmp = Path(tempfile.mkdtemp(prefix=RUN_DIR_PREFIX))
+        (self.tmp / "owner.pid").write_text(str(os.getpid()))
+        self.prefix = self.tmp / "prefix"
+        run(["cp", "-a", str(self.template), str(self.prefix)], timeout=300)
+        self.game_dir = self.tmp / "game"
+        self.game_dir.mkdir()
+        shutil.copy2(self.exe, self.game_dir / self.exe.name)
+        data = self.exe.parent / "data"
+        if self.copy_data and data.is_dir():
+            shutil.copytree(data, self.game_dir / "data", symlinks=True)
+        self.xvfb = Xvfb(self.tmp / "xvfb.log").start()
+        self.display = self.xvfb.display
+        self.x_env = _clean_env()
+        self.x_env["DISPLAY"] = self.display
+        self.stdout_path = self.tmp / "game.stdout"
+        self.stderr_path = self.tmp / "game.stderr"
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            # Own session: the kill in cleanup reaches only this game's process group.
+            self.proc = subprocess.Popen(
+                [wine64, self.exe.name] + self.args, cwd=self.game_dir,
+                env=wine_env(self.prefix, self.display), stdin=subprocess.DEVNULL,
+                stdout=out, stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
+        # wine64 execs the game in the same process, so this is the PID Wine
+        # writes into _NET_WM_PID.
+        self.pid = self.proc.pid
+        log(f"started {self.exe.name} pid {self.pid} on {self.display}")
+
+    def _cleanup(self):
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        # A second SIGTERM must not cut the clean-up short.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        for step in (self._report_end, self._kill_game, self._stop_prefix,
+                     lambda: self.xvfb and self.xvfb.stop(), self._remove_tmp):
+            try:
+                step()
+            except Exception as e:  # keep going: every later step still has to run
+                log(f"clean-up step failed: {e!r}")
+        for sig, handler in self._old_handlers.items():
+            signal.signal(sig, handler)
+        self._old_handlers.clear()
+
+    def _report_end(self):
+        if self.proc:
+            # Shown by CTest only when a test fails: what the game said and how it ended.
+            status = self.proc.poll()
+            tail = "\n".join(self.stderr_text().splitlines()[-15:])
+            log(f"game {'still running' if status is None else f'exited {status}'}; "
+                f"stderr tail:\n{tail}")
+
+    def _kill_game(self):
+        if self.proc and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait(10)
+
+    def _stop_prefix(self):
+        if self.prefix and self.prefix.exists():
+            stop_prefix(self.prefix, self.wineserver)
+
+    def _remove_tmp(self):
+        if not self.tmp:
+            return
+        if os.environ.get("KELVO_E2E_KEEP"):
+            (self.tmp / "owner.pid").unlink(missing_ok=True)  # not swept later
+            log(f"kept {self.tmp}")
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- process
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=30):
+        """Waits for the game to end; returns its exit status (Windows -1 is 255)."""
+        poll("the game to exit", lambda: not self.running(), timeout)
+        return self.proc.returncode
+
+    def stderr_text(self):
+        try:
+            return self.stderr_path.read_text(errors="replace")
+        except (OSError, AttributeError):
+            return ""
+
+    def debug_messages(self):
+        """The game's OutputDebugStringA texts so far, in order (long ones cut by Wine)."""
+        msgs = []
+        for line in self.stderr_text().splitlines():
+            m = _DEBUGSTR.match(line)
+            if m:
+                msgs.append(decode_debugstr(m.group(1)))
+        return msgs
+
+    def wait_debug(self, pattern, timeout=30):
+        """Waits for a debug message matching the regex; returns the match."""
+        rx = re.compile(pattern)
+
+        def find():
+            for msg in self.debug_messages():
+                m = rx.search(msg)
+                if m:
+                    return m
+            return None
+        return poll(f"debug output matching {pattern!r}", find, timeout)
+
+    def crash_report(self):
+        """Wine's report of an unhandled exception, or '' when there was none."""
+        text = self.stderr_text()
+        for marker in ("Unhandled exception", "page fault", "Backtrace:"):
+            i = text.find(marker)
+            if i >= 0:
+                return text[i:i + 2000]
+        return ""
+
+    # -- X windows
+
+    def x(self, *args, check=True, timeout=TOOL_TIMEOUT):
+        return run(list(args), env=self.x_env, check=check, timeout=timeout)
+
+    def prop(self, win, name):
+        """The decoded value of a window property, or None when it is not set."""
+        out = self.x("xprop", "-id", str(win), name, check=False)
+        line = out.stdout.strip()
+        if out.returncode != 0 or "not found" in line or "no such atom" in line or " = " not in line:
+            return None
+        return _xprop_value(line)
+
+    def transient_for(self, win):
+        """The window this one belongs to (Wine sets it from the Windows owner), or None."""
+        out = self.x("xprop", "-id", str(win), "WM_TRANSIENT_FOR", check=False).stdout
+        m = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(m.group(1), 16) if m else None
+
+    def window_pid(self, win):
+        v = self.prop(win, "_NET_WM_PID")
+        return int(v) if v and v.isdigit() else None
+
+    def find_windows(self, name):
+        """This game's X windows whose name is exactly `name` (ids are reused across runs,
+        so the PID must match too)."""
+        out = self.x("xdotool", "search", "--name", "^" + _ere_escape(name) + "$", check=False)
+        found = []
+        for wid in out.stdout.split():
+            if self.prop(wid, "WM_NAME") == name and self.window_pid(wid) == self.pid:
+                found.append(int(wid))
+        return found
+
+    def wait_window(self, name=TITLE, timeout=WINDOW_TIMEOUT):
+        """Waits for a mapped window of this game named exactly `name`; returns its id."""
+        def find():
+            if not self.running():
+                raise HarnessError(f"game exited with {self.proc.returncode} before window "
+                                   f"{name!r} appeared; stderr:\n{self.stderr_text()[-2000:]}")
+            for wid in self.find_windows(name):
+                g = self.geometry(wid, check=False)  # None if it vanished meanwhile
+                if g and g.mapped:
+                    return wid
+            return None
+        return poll(f"window {name!r} of pid {self.pid}", find, timeout, 0.2)
+
+    def wait_window_gone(self, win, timeout=30):
+        """Waits until the window is destroyed or unmapped (Wine needs ~2 s without a WM)."""
+        def gone():
+            g = self.geometry(win, check=False)
+            return g is None or not g.mapped
+        poll(f"window {win:#x} to go away", gone, timeout, 0.2)
+
+    def geometry(self, win, check=True):
+        out = self.x("xwininfo", "-id", str(win), check=check)
+        if out.returncode != 0:
+            return None
+        f = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(.*)$", out.stdout, re.M))
+        try:
+            return Geometry(int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
+                            int(f["Width"]), int(f["Height"]), f["Map State"] == "IsViewable")
+        except KeyError:
+            raise HarnessError(f"cannot parse xwininfo output:\n{out.stdout}") from None
+
+    def children(self, win):
+        """Direct child windows as [(id, (width, height), (x, y) relative to parent)]."""
+        out = self.x("xwininfo", "-children", "-id", str(win))
+        kids = []
+        for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s",
+                             out.stdout, re.M):
+            kids.append((int(m.group(1), 16), (int(m.group(2)), int(m.group(3))),
+                         (int(m.group(4)), int(m.group(5)))))
+        return kids
+
+    def mapped_toplevels(self):
+        """Ids of this game's viewable children of the root window."""
+        out = self.x("xwininfo", "-root", "-children")
+        ids = [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", out.stdout, re.M)]
+        return [w for w in ids
+                if self.window_pid(w) == self.pid and (g := self.geometry(w, check=False))
+                and g.mapped]
+
+    def wait_toplevels(self, timeout=WINDOW_TIMEOUT):
+        """Waits until the game shows at least one top-level window; returns their ids."""
+        def find():
+            if not self.running():
+                raise HarnessError(f"game exited with {self.proc.returncode} before showing a "
+                                   f"window; stderr:\n{self.stderr_text()[-2000:]}")
+            return self.mapped_toplevels()
+        return poll(f"a window of pid {self.pid}", find, timeout, 0.2)
+
+    def gl_area(self, win, timeout=WINDOW_TIMEOUT):
+        """The child window the game draws into (its largest), as (id, absolute Geometry).
+        Wine creates it when GL is set up, which may be after the window is shown."""
+        def find():
+            kids = self.children(win)
+            return max(kids, key=lambda k: k[1][0] * k[1][1])[0] if kids else None
+        wid = poll(f"the GL child window of {win:#x}", find, timeout, 0.2)
+        return wid, self.geometry(wid)
+
+    # -- input
+
+    def focus(self, win):
+        self.x("xdotool", "windowfocus", "--sync", str(win))
+
+    def key(self, win, *keys, delay_ms=50):
+        """Focuses the window, then types keys (xdotool names, e.g. 'Escape', 'alt+F4')."""
+        self.focus(win)
+        self.x("xdotool", "key", "--delay", str(delay_ms), *keys)
+
+    def keydown(self, win, *keys):
+        self.focus(win)
+        self.x("xdotool", "keydown", *keys)
+
+    def keyup(self, win, *keys):
+        self.focus(win)
+        self.x("xdotool", "keyup", *keys)
+
+    def hold(self, win, key, seconds):
+        """Holds a key for a time (movement keys read with GetAsyncKeyState)."""
+        self.keydown(win, key)
+        try:
+            time.sleep(seconds)
+        finally:
+            self.x("xdotool", "keyup", key)
+
+    def click(self, win, x, y, button=1):
+        """Clicks at (x, y) relative to the window's top-left corner."""
+        g = self.geometry(win)
+        ax, ay = g.x + x, g.y + y
+        self.x("xdotool", "mousemove", str(ax), str(ay))
+
+        def there():
+            out = self.x("xdotool", "getmouselocation", "--shell").stdout
+            loc = dict(line.split("=", 1) for line in out.split())
+            return loc.get("X") == str(ax) and loc.get("Y") == str(ay)
+        poll(f"pointer at {ax},{ay}", there, 10)
+        self.x("xdotool", "click", str(button))
+
+    # -- pixels
+
+    def screenshot(self, name="screen"):
+        """The whole screen as an Image. The PPM is written to <temp dir>/<name>.ppm
+        (overwritten by the next shot of that name; KELVO_E2E_KEEP=1 keeps the folder)."""
+        path = self.tmp / f"{name}.ppm"
+        self.x("import", "-window", "root", "-depth", "8", f"ppm:{path}", timeout=60)
+        return read_ppm(path)
+
+    def wait_area_color(self, area, color, timeout=20):
+        """Waits until every pixel of a screen area (anything with absolute x, y, width,
+        height, e.g. a Geometry) shows `color`; on time-out reports what it showed."""
+        seen = {}
+
+        def uniform():
+            img = self.screenshot().crop(area.x, area.y, area.width, area.height)
+            if img.is_uniform(color):
+                return True
+            seen.clear()
+            seen.update(img.colors())
+            return False
+        try:
+            poll(f"{area.width}x{area.height}+{area.x}+{area.y} to be all {color}",
+                 uniform, timeout, 0.2)
+        except WaitTimeout as e:
+            common = sorted(seen.items(), key=lambda kv: -kv[1])[:5]
+            raise WaitTimeout(f"{e}; most common colours (rgb: pixels): {common}") from None
+
+    def window_image(self, win):
+        """What the screen shows inside a window (cut out of a full screenshot, so child
+        windows such as the GL area are included)."""
+        g = self.geometry(win)
+        return self.screenshot().crop(g.x, g.y, g.width, g.height)
+
+
+def list_tests():
+    """Ids (module.Class.method) of every test in this folder's test_*.py, for CMake."""
+    import unittest
+    here = Path(__file__).resolve().parent
+    ids, stack = [], [unittest.TestLoader().discover(str(here), pattern="test_*.py",
+                                                     top_level_dir=str(here))]
+    while stack:
+        for item in stack.pop():
+            if isinstance(item, unittest.TestSuite):
+                stack.append(item)
+            elif type(item).__name__ in ("_FailedTest", "ModuleImportFailure"):
+                raise HarnessError(f"cannot load {item.id()}: {getattr(item, '_exception', '')}")
+            else:
+                ids.append(item.id())
+    return sorted(ids)
+
+
+def main(argv):
+    if argv[1:] == ["--build-prefix"]:
+        print(ensure_prefix_template())
+        return 0
+    if argv[1:] == ["--list"]:
+        print("\n".join(list_tests()))
+        return 0
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

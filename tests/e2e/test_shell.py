@@ -1,0 +1,97 @@
+# End-to-end checks of the game's window shell: title, size, cleared frames and the
+# quit paths (Escape box, Alt+F4). Run against KELVO_EXE through harness.py; CTest
+# registers each test method separately (tests/e2e/CMakeLists.txt).
+import time
+import unittest
+
+import harness as h
+
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+
+
+def overlap(a, b):
+    """The part of screen area a that lies inside b, or None."""
+    x, y = max(a.x, b.x), max(a.y, b.y)
+    w, hgt = min(a.x + a.width, b.x + b.width) - x, min(a.y + a.height, b.y + b.height) - y
+    return h.Geometry(x, y, w, hgt, True) if w > 0 and hgt > 0 else None
+
+
+class ShellTest(unittest.TestCase):
+    def setUp(self):
+        self.game = h.Game().__enter__()
+        self.addCleanup(self.game.__exit__, None, None, None)
+
+    def tearDown(self):
+        # Checked after every test so a crash during a quit path is not missed.
+        self.assertEqual(self.game.crash_report(), "", "Wine reported a crash")
+
+    def open_quit_box(self, win):
+        self.game.key(win, "Escape")
+        box = self.game.wait_window(h.QUIT_CAPTION, timeout=30)
+        self.assertEqual(self.game.transient_for(box), win,
+                         "the quit box must be owned by the game window")
+        return box
+
+    def test_title(self):
+        wins = self.game.wait_toplevels()
+        names = [self.game.prop(w, "WM_NAME") for w in wins]
+        self.assertEqual(names, [h.TITLE], "exactly one top-level window, with this title")
+
+    def test_client_area(self):
+        win = self.game.wait_window()
+        _, gl = self.game.gl_area(win)
+        top = self.game.geometry(win)
+        self.assertEqual(gl.size, h.CLIENT_SIZE, "GL drawing area")
+        self.assertEqual(top.size, h.TOPLEVEL_SIZE, "top-level window (client + edge)")
+        self.assertEqual((gl.x - top.x, gl.y - top.y), h.CLIENT_OFFSET)
+
+    def test_frames_are_black(self):
+        win = self.game.wait_window()
+        _, gl = self.game.gl_area(win)
+        # Xvfb's root is white, so black in the client area was drawn by the game.
+        shot = self.game.screenshot()
+        self.assertEqual(shot.pixel(shot.width - 1, shot.height - 1), WHITE)
+        self.game.wait_area_color(gl, BLACK)
+
+    def test_escape_no_keeps_running(self):
+        game = self.game
+        win = game.wait_window()
+        _, gl = game.gl_area(win)
+        box = self.open_quit_box(win)
+        covered = overlap(game.geometry(box), gl)
+        self.assertIsNotNone(covered, "the quit box should sit over the game's drawing area")
+        game.key(box, "n")
+        game.wait_window_gone(box)
+        # The box left its picture on the GL area; only new frames paint it black again.
+        game.wait_area_color(covered, BLACK)
+        time.sleep(3)  # it must still be running seconds later, not just slow to exit
+        self.assertTrue(game.running(), f"game exited with {game.proc.returncode} after No")
+        self.assertEqual(game.find_windows(h.TITLE), [win])
+        # It must still answer: a second Escape, answered Yes this time, ends it with 1.
+        box = self.open_quit_box(win)
+        game.key(box, "y")
+        self.assertEqual(game.wait_exit(), 1)
+
+
+# name: (steps of (window name, keys sent to that window), expected exit code)
+EXIT_CASES = {
+    "escape_yes": ([(h.TITLE, "Escape"), (h.QUIT_CAPTION, "y")], 1),
+    "alt_f4": ([(h.TITLE, "alt+F4")], 0),
+}
+
+
+def _exit_test(steps, code):
+    def test(self):
+        for window, keys in steps:
+            self.game.key(self.game.wait_window(window), keys)
+        self.assertEqual(self.game.wait_exit(), code)
+    return test
+
+
+for _name, (_steps, _code) in EXIT_CASES.items():
+    setattr(ShellTest, f"test_exit_{_name}", _exit_test(_steps, _code))
+
+
+if __name__ == "__main__":
+    unittest.main()
