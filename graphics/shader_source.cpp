@@ -1,0 +1,1 @@
+#include "graphics/shader_source.h"
