@@ -173,6 +173,40 @@ PROC GlFunctionAddress(const std::string& function);
 void ScriptProcAddress(const std::string& function, intptr_t answer,
                        DWORD lastError = kErrorProcNotFound);
 
+// Shaders and programs. The simulated compiler fails a source that has no "main" or that holds
+// an "#error" line, with a log like a driver's; everything else compiles with an empty log.
+// Replace it to script any outcome.
+using ShaderCompiler =
+    std::function<bool(GLenum type, const std::string& source, std::string& log)>;
+void SetShaderCompiler(ShaderCompiler compile);
+// The simulated linker links when exactly one compiled vertex shader and one compiled fragment
+// shader are attached, and otherwise fails with a log saying what is missing.
+using ProgramLinker = std::function<bool(const std::vector<GLuint>& shaders, std::string& log)>;
+void SetProgramLinker(ProgramLinker link);
+// How glGetBooleanv answers GL_SHADER_COMPILER: GL_TRUE, GL_FALSE, or (an implementation that
+// does not know the query) GL_INVALID_ENUM with the answer left unset.
+enum class ShaderCompilerQuery { Available, Unavailable, Unknown };
+void SetShaderCompilerQuery(ShaderCompilerQuery answer);
+
+std::string ShaderSourceOf(GLuint shader);  // what glShaderSource received, as one text
+GLenum ShaderTypeOf(GLuint shader);          // 0 for a name that is no shader
+std::vector<GLuint> AttachedShaders(GLuint program);
+bool IsProgramLinked(GLuint program);
+GLuint CurrentProgram();
+// A linked program's active uniforms are the names its shaders declare with "uniform", at
+// locations 0, 1, 2, … in order of first appearance; any other name is at -1.
+std::vector<std::string> ActiveUniforms(GLuint program);
+
+// Every glUniform*fv and glUniformMatrix4fv call with the floats it sent.
+struct UniformUpload {
+    std::string function;
+    GLuint program;  // the program in use at the call
+    GLint location;
+    GLsizei count;
+    std::vector<float> values;
+};
+const std::vector<UniformUpload>& UniformUploads();
+
 enum class GlObjectKind { Buffer, VertexArray, Program, Shader };
 std::set<GLuint> LiveGlObjects(GlObjectKind kind);
 int LiveGlObjectCount();  // all kinds together

@@ -47,7 +47,17 @@ struct OpenFile {
 
 struct GlShader {
     GLenum type;
+    std::string source;
     bool compiled;
+    std::string log;
+    bool deletePending;  // glDeleteShader while attached: it goes with its last program
+};
+
+struct GlProgram {
+    std::vector<GLuint> attached;
+    bool linked;
+    std::string log;
+    std::vector<std::string> uniforms;  // active uniforms of the last successful link
 };
 
 struct State {
@@ -107,13 +117,16 @@ struct State {
     GLuint nextProgramOrShader = 1;  // programs and shaders share one set of names
     std::set<GLuint> buffers;
     std::set<GLuint> vertexArrays;
-    std::set<GLuint> programs;
+    std::map<GLuint, GlProgram> programs;
     std::map<GLuint, GlShader> shaders;
+    ShaderCompiler compiler;
+    ProgramLinker linker;
+    ShaderCompilerQuery shaderCompilerQuery = ShaderCompilerQuery::Available;
+    std::vector<UniformUpload> uniformUploads;
     GLuint boundArrayBuffer = 0;
     GLuint boundElementBuffer = 0;
     GLuint boundVertexArray = 0;
     GLuint currentProgram = 0;
-    std::map<GLuint, std::map<std::string, GLint>> uniformLocations;
 };
 
 State& S();

@@ -4,6 +4,9 @@
 #include "graphics/gl_functions.h"
 #include "testdouble/internal.h"
 
+#include <algorithm>
+#include <cctype>
+
 using namespace fake;
 using namespace fake::detail;
 
@@ -53,26 +56,116 @@ void DeleteNames(GLsizei n, const GLuint* names, std::set<GLuint>& live) {
     }
 }
 
-void Uniform(GLint location, GLsizei count) {
+// Records the upload; errors as OpenGL raises them for the program in use.
+void Uniform(const char* function, GLint location, GLsizei count, const GLfloat* values,
+             int floatsPerElement) {
+    State& s = S();
+    UniformUpload upload{function, s.currentProgram, location, count, {}};
+    if (count > 0 && values != nullptr) {
+        upload.values.assign(values, values + count * floatsPerElement);
+    }
+    s.uniformUploads.push_back(upload);
+    auto program = s.programs.find(s.currentProgram);
     if (count < 0) {
         SetGlError(GL_INVALID_VALUE);
-    } else if (S().currentProgram == 0) {
+    } else if (program == s.programs.end() || !program->second.linked) {
+        SetGlError(GL_INVALID_OPERATION);
+    } else if (location != -1 &&
+               (location < 0 || location >= static_cast<GLint>(program->second.uniforms.size()))) {
         SetGlError(GL_INVALID_OPERATION);
     }
-    static_cast<void>(location);  // -1 is silently ignored, as OpenGL does
+    // Location -1 is silently ignored, as OpenGL does.
 }
 
-void WriteLog(GLsizei bufferSize, GLsizei* length, GLchar* infoLog) {
+// Copies as much of a log as fits, always terminated, as drivers do.
+void WriteLog(const std::string& log, GLsizei bufferSize, GLsizei* length, GLchar* infoLog) {
     if (bufferSize < 0) {
         SetGlError(GL_INVALID_VALUE);
         return;
     }
-    if (length != nullptr) {
-        *length = 0;
-    }
+    GLsizei copied = 0;
     if (infoLog != nullptr && bufferSize > 0) {
-        infoLog[0] = '\0';
+        copied = static_cast<GLsizei>(std::min<size_t>(log.size(), static_cast<size_t>(bufferSize - 1)));
+        std::memcpy(infoLog, log.data(), static_cast<size_t>(copied));
+        infoLog[copied] = '\0';
     }
+    if (length != nullptr) {
+        *length = copied;
+    }
+}
+
+GLint LogLength(const std::string& log) {
+    return log.empty() ? 0 : static_cast<GLint>(log.size() + 1);
+}
+
+bool DefaultCompiler(GLenum, const std::string& source, std::string& log) {
+    const size_t directive = source.find("#error");
+    if (directive != std::string::npos) {
+        const size_t end = source.find('\n', directive);
+        log = "0:1(1): error: " + source.substr(directive, end - directive) + "\n";
+        return false;
+    }
+    if (source.find("main") == std::string::npos) {
+        log = "0:1(1): error: no function main() in the shader\n";
+        return false;
+    }
+    return true;
+}
+
+bool DefaultLinker(const std::vector<GLuint>& shaders, std::string& log) {
+    int vertex = 0;
+    int fragment = 0;
+    for (GLuint name : shaders) {
+        const GlShader& shader = S().shaders.at(name);
+        if (!shader.compiled) {
+            log = "error: linking with a shader that did not compile\n";
+            return false;
+        }
+        (shader.type == GL_VERTEX_SHADER ? vertex : fragment) += 1;
+    }
+    if (vertex != 1 || fragment != 1) {
+        log = vertex == 0 ? "error: no vertex shader attached\n"
+                          : fragment == 0 ? "error: no fragment shader attached\n"
+                                          : "error: too many shaders attached\n";
+        return false;
+    }
+    return true;
+}
+
+// The names a shader declares with "uniform", in order: "uniform <type> <name>".
+void CollectUniforms(const std::string& source, std::vector<std::string>& names) {
+    auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    size_t at = 0;
+    while ((at = source.find("uniform", at)) != std::string::npos) {
+        const bool wordStart = at == 0 || !isWordCharacter(source[at - 1]);
+        at += 7;
+        if (!wordStart || at >= source.size() || isWordCharacter(source[at])) {
+            continue;
+        }
+        std::istringstream rest(source.substr(at, 200));
+        std::string type;
+        std::string name;
+        rest >> type >> name;
+        size_t length = 0;
+        while (length < name.size() && isWordCharacter(name[length])) {
+            ++length;
+        }
+        name.resize(length);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+}
+
+// A shader flagged for deletion goes once no program holds it any more.
+void DeleteShaderIfUnused(GLuint shader) {
+    for (const auto& program : S().programs) {
+        const std::vector<GLuint>& attached = program.second.attached;
+        if (std::find(attached.begin(), attached.end(), shader) != attached.end()) {
+            return;
+        }
+    }
+    S().shaders.erase(shader);
 }
 
 // The double's behaviour of each run-time function; the recording stubs below call these.
@@ -87,7 +180,14 @@ void glActiveTexture(GLenum texture) {
 void glAttachShader(GLuint program, GLuint shader) {
     if (!IsProgram(program) || !IsShader(shader)) {
         SetGlError(GL_INVALID_VALUE);
+        return;
     }
+    std::vector<GLuint>& attached = S().programs[program].attached;
+    if (std::find(attached.begin(), attached.end(), shader) != attached.end()) {
+        SetGlError(GL_INVALID_OPERATION);
+        return;
+    }
+    attached.push_back(shader);
 }
 
 void glBindBuffer(GLenum target, GLuint buffer) {
@@ -126,12 +226,15 @@ void glCompileShader(GLuint shader) {
         SetGlError(GL_INVALID_VALUE);
         return;
     }
-    S().shaders[shader].compiled = true;
+    GlShader& record = S().shaders[shader];
+    record.log.clear();
+    const ShaderCompiler& compile = S().compiler ? S().compiler : ShaderCompiler(DefaultCompiler);
+    record.compiled = compile(record.type, record.source, record.log);
 }
 
 GLuint glCreateProgram() {
     const GLuint name = S().nextProgramOrShader++;
-    S().programs.insert(name);
+    S().programs[name] = GlProgram{};
     return name;
 }
 
@@ -141,7 +244,7 @@ GLuint glCreateShader(GLenum type) {
         return 0;
     }
     const GLuint name = S().nextProgramOrShader++;
-    S().shaders[name] = GlShader{type, false};
+    S().shaders[name] = GlShader{type, "", false, "", false};
     return name;
 }
 
@@ -157,8 +260,16 @@ void glDeleteProgram(GLuint program) {
         SetGlError(GL_INVALID_VALUE);
         return;
     }
+    const std::vector<GLuint> attached = S().programs[program].attached;
     S().programs.erase(program);
-    S().uniformLocations.erase(program);
+    if (S().currentProgram == program) {
+        S().currentProgram = 0;  // strictly, deletion waits until the program is no longer used
+    }
+    for (GLuint shader : attached) {
+        if (S().shaders.count(shader) != 0 && S().shaders[shader].deletePending) {
+            DeleteShaderIfUnused(shader);
+        }
+    }
 }
 
 void glDeleteVertexArrays(GLsizei n, const GLuint* arrays) {
@@ -173,7 +284,8 @@ void glDeleteShader(GLuint shader) {
         SetGlError(GL_INVALID_VALUE);
         return;
     }
-    S().shaders.erase(shader);
+    S().shaders[shader].deletePending = true;
+    DeleteShaderIfUnused(shader);
 }
 
 void glEnableVertexAttribArray(GLuint index) {
@@ -195,7 +307,7 @@ void glGetProgramInfoLog(GLuint program, GLsizei bufferSize, GLsizei* length, GL
         SetGlError(GL_INVALID_VALUE);
         return;
     }
-    WriteLog(bufferSize, length, infoLog);
+    WriteLog(S().programs[program].log, bufferSize, length, infoLog);
 }
 
 void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
@@ -203,10 +315,11 @@ void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
         SetGlError(GL_INVALID_VALUE);
         return;
     }
+    const GlProgram& record = S().programs[program];
     switch (name) {
-        case GL_LINK_STATUS: *value = GL_TRUE; break;
+        case GL_LINK_STATUS: *value = record.linked ? GL_TRUE : GL_FALSE; break;
         case GL_DELETE_STATUS: *value = GL_FALSE; break;
-        case GL_INFO_LOG_LENGTH: *value = 0; break;
+        case GL_INFO_LOG_LENGTH: *value = LogLength(record.log); break;
         default: SetGlError(GL_INVALID_ENUM); break;
     }
 }
@@ -216,7 +329,7 @@ void glGetShaderInfoLog(GLuint shader, GLsizei bufferSize, GLsizei* length, GLch
         SetGlError(GL_INVALID_VALUE);
         return;
     }
-    WriteLog(bufferSize, length, infoLog);
+    WriteLog(S().shaders[shader].log, bufferSize, length, infoLog);
 }
 
 void glGetShaderiv(GLuint shader, GLenum name, GLint* value) {
@@ -226,8 +339,8 @@ void glGetShaderiv(GLuint shader, GLenum name, GLint* value) {
     }
     switch (name) {
         case GL_COMPILE_STATUS: *value = S().shaders[shader].compiled ? GL_TRUE : GL_FALSE; break;
-        case GL_DELETE_STATUS: *value = GL_FALSE; break;
-        case GL_INFO_LOG_LENGTH: *value = 0; break;
+        case GL_DELETE_STATUS: *value = S().shaders[shader].deletePending ? GL_TRUE : GL_FALSE; break;
+        case GL_INFO_LOG_LENGTH: *value = LogLength(S().shaders[shader].log); break;
         default: SetGlError(GL_INVALID_ENUM); break;
     }
 }
@@ -237,50 +350,80 @@ GLint glGetUniformLocation(GLuint program, const GLchar* name) {
         SetGlError(GL_INVALID_VALUE);
         return -1;
     }
-    if (name == nullptr || std::strncmp(name, "gl_", 3) == 0) {
+    const GlProgram& record = S().programs[program];
+    if (!record.linked) {
+        SetGlError(GL_INVALID_OPERATION);
         return -1;
     }
-    // Each new name of a program gets the next location.
-    auto& locations = S().uniformLocations[program];
-    auto inserted = locations.emplace(name, static_cast<GLint>(locations.size()));
-    return inserted.first->second;
+    if (name == nullptr) {
+        return -1;
+    }
+    auto found = std::find(record.uniforms.begin(), record.uniforms.end(), std::string(name));
+    return found == record.uniforms.end() ? -1 : static_cast<GLint>(found - record.uniforms.begin());
 }
 
 void glLinkProgram(GLuint program) {
     if (!IsProgram(program)) {
         SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    GlProgram& record = S().programs[program];
+    record.log.clear();
+    const ProgramLinker& link = S().linker ? S().linker : ProgramLinker(DefaultLinker);
+    record.linked = link(record.attached, record.log);
+    record.uniforms.clear();
+    if (record.linked) {
+        for (GLuint shader : record.attached) {
+            CollectUniforms(S().shaders[shader].source, record.uniforms);
+        }
     }
 }
 
-void glShaderSource(GLuint shader, GLsizei count, const GLchar* const*, const GLint*) {
+void glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
+                    const GLint* lengths) {
     if (!IsShader(shader) || count < 0) {
         SetGlError(GL_INVALID_VALUE);
+        return;
     }
+    // Without lengths (or with a negative one) each string runs to its NUL.
+    std::string source;
+    for (GLsizei i = 0; i < count; ++i) {
+        if (lengths != nullptr && lengths[i] >= 0) {
+            source.append(strings[i], static_cast<size_t>(lengths[i]));
+        } else {
+            source.append(strings[i]);
+        }
+    }
+    S().shaders[shader].source = source;
 }
 
-void glUniform1fv(GLint location, GLsizei count, const GLfloat*) {
-    Uniform(location, count);
+void glUniform1fv(GLint location, GLsizei count, const GLfloat* value) {
+    Uniform("glUniform1fv", location, count, value, 1);
 }
 
-void glUniform2fv(GLint location, GLsizei count, const GLfloat*) {
-    Uniform(location, count);
+void glUniform2fv(GLint location, GLsizei count, const GLfloat* value) {
+    Uniform("glUniform2fv", location, count, value, 2);
 }
 
-void glUniform3fv(GLint location, GLsizei count, const GLfloat*) {
-    Uniform(location, count);
+void glUniform3fv(GLint location, GLsizei count, const GLfloat* value) {
+    Uniform("glUniform3fv", location, count, value, 3);
 }
 
-void glUniform4fv(GLint location, GLsizei count, const GLfloat*) {
-    Uniform(location, count);
+void glUniform4fv(GLint location, GLsizei count, const GLfloat* value) {
+    Uniform("glUniform4fv", location, count, value, 4);
 }
 
-void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean, const GLfloat*) {
-    Uniform(location, count);
+void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean, const GLfloat* value) {
+    Uniform("glUniformMatrix4fv", location, count, value, 16);
 }
 
 void glUseProgram(GLuint program) {
     if (program != 0 && !IsProgram(program)) {
         SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    if (program != 0 && !S().programs[program].linked) {
+        SetGlError(GL_INVALID_OPERATION);
         return;
     }
     S().currentProgram = program;
@@ -409,7 +552,14 @@ void APIENTRY glGetBooleanv(GLenum name, GLboolean* values) {
     RunGl<void>(outcome, [&]() {
         switch (name) {
             case GL_DEPTH_WRITEMASK: *values = S().depthMask; break;
-            case GL_SHADER_COMPILER: *values = GL_TRUE; break;
+            case GL_SHADER_COMPILER:
+                if (S().shaderCompilerQuery == ShaderCompilerQuery::Unknown) {
+                    SetGlError(GL_INVALID_ENUM);  // the answer is left unset
+                } else {
+                    *values = S().shaderCompilerQuery == ShaderCompilerQuery::Available ? GL_TRUE
+                                                                                         : GL_FALSE;
+                }
+                break;
             default: SetGlError(GL_INVALID_ENUM); break;
         }
     });
@@ -452,7 +602,13 @@ std::set<GLuint> LiveGlObjects(GlObjectKind kind) {
     switch (kind) {
         case GlObjectKind::Buffer: return S().buffers;
         case GlObjectKind::VertexArray: return S().vertexArrays;
-        case GlObjectKind::Program: return S().programs;
+        case GlObjectKind::Program: {
+            std::set<GLuint> names;
+            for (const auto& entry : S().programs) {
+                names.insert(entry.first);
+            }
+            return names;
+        }
         case GlObjectKind::Shader: {
             std::set<GLuint> names;
             for (const auto& entry : S().shaders) {
@@ -462,6 +618,51 @@ std::set<GLuint> LiveGlObjects(GlObjectKind kind) {
         }
     }
     return {};
+}
+
+void SetShaderCompiler(ShaderCompiler compile) {
+    S().compiler = std::move(compile);
+}
+
+void SetProgramLinker(ProgramLinker link) {
+    S().linker = std::move(link);
+}
+
+void SetShaderCompilerQuery(ShaderCompilerQuery answer) {
+    S().shaderCompilerQuery = answer;
+}
+
+std::string ShaderSourceOf(GLuint shader) {
+    auto found = S().shaders.find(shader);
+    return found == S().shaders.end() ? std::string() : found->second.source;
+}
+
+GLenum ShaderTypeOf(GLuint shader) {
+    auto found = S().shaders.find(shader);
+    return found == S().shaders.end() ? 0 : found->second.type;
+}
+
+std::vector<GLuint> AttachedShaders(GLuint program) {
+    auto found = S().programs.find(program);
+    return found == S().programs.end() ? std::vector<GLuint>() : found->second.attached;
+}
+
+bool IsProgramLinked(GLuint program) {
+    auto found = S().programs.find(program);
+    return found != S().programs.end() && found->second.linked;
+}
+
+GLuint CurrentProgram() {
+    return S().currentProgram;
+}
+
+std::vector<std::string> ActiveUniforms(GLuint program) {
+    auto found = S().programs.find(program);
+    return found == S().programs.end() ? std::vector<std::string>() : found->second.uniforms;
+}
+
+const std::vector<UniformUpload>& UniformUploads() {
+    return S().uniformUploads;
 }
 
 int LiveGlObjectCount() {

@@ -274,6 +274,98 @@ TEST_F(DoubleTest, GlObjectNamesErrorsAndContextAreTracked) {
     EXPECT_EQ(wglGetProcAddress("glUseProgram"), nullptr);
 }
 
+class GlDoubleTest : public DoubleTest {
+protected:
+    void SetUp() override {
+        DoubleTest::SetUp();
+        const WNDCLASSEXA windowClass = TestClass("Test Class");
+        ASSERT_NE(RegisterClassExA(&windowClass), 0);
+        g_renderContext.window = MakeWindow("Test Class");
+        ASSERT_TRUE(CreateRenderContext());
+        ASSERT_TRUE(LoadOpenGlExtensions(nullptr));
+    }
+
+    static GLuint Compile(GLenum type, const char* source) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        return shader;
+    }
+
+    static std::string ShaderLog(GLuint shader) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(length), 'x');
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        return log;
+    }
+};
+
+TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
+    const GLuint broken = Compile(GL_VERTEX_SHADER, "#error not today\nvoid main() {}");
+    GLint status = GL_TRUE;
+    glGetShaderiv(broken, GL_COMPILE_STATUS, &status);
+    EXPECT_EQ(status, GL_FALSE);
+    // The reported length counts the terminator, and the log arrives terminated.
+    EXPECT_EQ(ShaderLog(broken), std::string("0:1(1): error: #error not today\n") + '\0');
+
+    const GLuint vertex =
+        Compile(GL_VERTEX_SHADER, "uniform mat4 g_a;\nuniform vec4 tint[2];\nvoid main() {}");
+    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, "uniform float fade; void main() {}");
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glLinkProgram(program);
+    EXPECT_FALSE(fake::IsProgramLinked(program));  // no fragment shader yet
+    glUseProgram(program);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    EXPECT_EQ(glGetUniformLocation(program, "fade"), -1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    ASSERT_TRUE(fake::IsProgramLinked(program));
+    EXPECT_EQ(fake::ActiveUniforms(program), (std::vector<std::string>{"g_a", "tint", "fade"}));
+    EXPECT_EQ(glGetUniformLocation(program, "fade"), 2);
+    EXPECT_EQ(glGetUniformLocation(program, "missing"), -1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    glUseProgram(program);
+    const GLfloat values[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    glUniform2fv(1, 1, values);
+    glUniform1fv(-1, 1, values);  // ignored without an error
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glUniform1fv(9, 1, values);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    ASSERT_EQ(fake::UniformUploads().size(), 3u);
+    EXPECT_EQ(fake::UniformUploads()[0].values, (std::vector<float>{0.25f, 0.5f}));
+    EXPECT_EQ(fake::UniformUploads()[0].program, program);
+
+    // Attached shaders flagged for deletion go with their program.
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    glDeleteShader(broken);
+    EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Shader), (std::set<GLuint>{vertex, fragment}));
+    glDeleteProgram(program);
+    EXPECT_EQ(fake::LiveGlObjectCount(), 0);
+}
+
+TEST_F(GlDoubleTest, ShaderCompilerQueryCanBeAnsweredOrUnknown) {
+    struct Row {
+        fake::ShaderCompilerQuery query;
+        GLboolean answer;
+        GLenum error;
+    };
+    for (const Row& row : {Row{fake::ShaderCompilerQuery::Available, GL_TRUE, GL_NO_ERROR},
+                           Row{fake::ShaderCompilerQuery::Unavailable, GL_FALSE, GL_NO_ERROR},
+                           Row{fake::ShaderCompilerQuery::Unknown, 42, GL_INVALID_ENUM}}) {
+        fake::SetShaderCompilerQuery(row.query);
+        GLboolean answer = 42;
+        glGetBooleanv(GL_SHADER_COMPILER, &answer);
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(glGetError(), row.error);
+    }
+}
+
 TEST_F(DoubleTest, ScriptsMatchByCallNumberOrPredicateAndCanKeepTheOwnResult) {
     fake::ScriptCall("GetAsyncKeyState", 2, fake::Returns(-32768));
     fake::ScriptCallWhen(
