@@ -1,6 +1,7 @@
 #include "graphics/file_bytes.h"
 
 #include <fstream>
+#include <new>
 
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string* problem) {
     std::ifstream file(path, std::ios::binary);
@@ -19,7 +20,15 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::str
         }
         return false;
     }
-    bytes.assign(static_cast<size_t>(size), 0);
+    // A file too large for memory is refused like any unreadable one.
+    try {
+        bytes.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        if (problem != nullptr) {
+            *problem = "is too large to read";
+        }
+        return false;
+    }
     if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) {
         bytes.clear();
         if (problem != nullptr) {

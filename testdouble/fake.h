@@ -56,6 +56,9 @@ int CountCalls(const std::string& function);
 // The nth (1-based) call of a function, or null.
 const Call* FindCall(const std::string& function, int nth = 1);
 void ClearCalls();
+// Forgets every record (calls, debugger output, message boxes, uniform uploads) but keeps the
+// simulated system as it is: for long runs that would otherwise pile records up.
+void ClearRecords();
 
 // The texts passed to OutputDebugStringA, in order.
 const std::vector<std::string>& DebugOutput();

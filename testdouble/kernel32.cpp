@@ -69,20 +69,25 @@ std::string CanonicalPath(const char* path) {
     return resolved;
 }
 
+// Reading and writing as sharing sees them: the generic rights and the file's own data rights
+// (FILE_GENERIC_READ carries FILE_READ_DATA, not GENERIC_READ).
+bool Reads(DWORD access) {
+    return (access & (GENERIC_READ | 0x0001)) != 0;
+}
+
+bool Writes(DWORD access) {
+    return (access & (GENERIC_WRITE | 0x0002)) != 0;
+}
+
 // Whether an open with this access and share mode can coexist with one already there.
 bool SharesWith(const OpenFile& existing, DWORD access, DWORD shareMode) {
     const bool readAllowed = (existing.shareMode & FILE_SHARE_READ) != 0;
     const bool writeAllowed = (existing.shareMode & FILE_SHARE_WRITE) != 0;
-    if ((access & GENERIC_READ) != 0 && !readAllowed) {
+    if ((Reads(access) && !readAllowed) || (Writes(access) && !writeAllowed)) {
         return false;
     }
-    if ((access & GENERIC_WRITE) != 0 && !writeAllowed) {
-        return false;
-    }
-    if ((existing.access & GENERIC_READ) != 0 && (shareMode & FILE_SHARE_READ) == 0) {
-        return false;
-    }
-    if ((existing.access & GENERIC_WRITE) != 0 && (shareMode & FILE_SHARE_WRITE) == 0) {
+    if ((Reads(existing.access) && (shareMode & FILE_SHARE_READ) == 0) ||
+        (Writes(existing.access) && (shareMode & FILE_SHARE_WRITE) == 0)) {
         return false;
     }
     return true;
@@ -241,8 +246,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                              creationDisposition, flagsAndAttributes, templateFile));
     return Run<HANDLE>(outcome, [&]() -> HANDLE {
         // The game only ever opens existing files for reading.
-        if (fileName == nullptr || creationDisposition != OPEN_EXISTING ||
-            (desiredAccess & GENERIC_WRITE) != 0) {
+        if (fileName == nullptr || creationDisposition != OPEN_EXISTING || Writes(desiredAccess)) {
             SetError(kErrorInvalidParameter);
             return INVALID_HANDLE_VALUE;
         }

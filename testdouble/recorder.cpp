@@ -167,6 +167,15 @@ void ClearCalls() {
     S().calls.clear();
 }
 
+void ClearRecords() {
+    detail::State& s = S();
+    s.calls.clear();
+    s.callCounts.clear();
+    s.debugOutput.clear();
+    s.messageBoxes.clear();
+    s.uniformUploads.clear();
+}
+
 const std::vector<std::string>& DebugOutput() {
     return S().debugOutput;
 }

@@ -1,0 +1,26 @@
+// Feeds arbitrary bytes to the shader program loader as a shader program file, whose paths can
+// name the two good shader sources of the scratch folder (or anything else in it).
+#include "graphics/shader_program.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready =
+        (kelvo_fuzz::EnterScratchFolder({{"v.glsl", "uniform mat4 g_transform_localToWorld;\nvoid main() {}\n"},
+                                         {"f.glsl", "uniform float fade;\nvoid main() {}\n"},
+                                         {"bad.glsl", "#error broken\n"}}),
+         true);
+    static_cast<void>(ready);
+    if (!kelvo_fuzz::StaysInScratchFolder(data, size)) {
+        return 0;
+    }
+    kelvo_fuzz::StartInput();
+    kelvo_fuzz::WriteFile("input.program", data, size);
+
+    ShaderProgram program = {};
+    program.Load("input.program");
+    program.Bind();
+    program.Release();
+
+    kelvo_fuzz::CheckNothingLeft();
+    return 0;
+}

@@ -1,0 +1,44 @@
+// A fresh process for tests and fuzz targets: the double's tables and the game's process-wide
+// records back at their start values, and a window with a current context on demand.
+#pragma once
+
+#include <cstdint>
+
+#include "app/debug_output.h"
+#include "app/frame_timer.h"
+#include "app/main_window.h"
+#include "game/game.h"
+#include "graphics/gl_entry_points.h"
+#include "graphics/render_context.h"
+#include "testdouble/fake.h"
+
+namespace kelvo_test {
+
+inline HINSTANCE TestInstance() {
+    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+}
+
+inline void ResetProcess() {
+    fake::Reset();
+    g_mainWindow = nullptr;
+    g_renderContext = RenderContext{};
+    g_frameTimer = FrameTimer{};
+    g_gameState = GameState{0.0f, 0.0f, 0, false, false, false, 1.0f};
+    ForgetDebugMessages();
+#define KELVO_CLEAR_GL_POINTER(result, name, parameters, arguments) name = nullptr;
+    KELVO_GL_FUNCTIONS(KELVO_CLEAR_GL_POINTER)
+#undef KELVO_CLEAR_GL_POINTER
+}
+
+// The main window, a current rendering context and the loaded entry points, as a successful
+// start-up leaves them. False if any of it could not be made.
+inline bool BringUpGraphicsDevice() {
+    if (RegisterMainWindowClass(TestInstance()) == 0) {
+        return false;
+    }
+    g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
+    g_renderContext.window = g_mainWindow;
+    return g_mainWindow != nullptr && CreateRenderContext() && LoadOpenGlExtensions(nullptr);
+}
+
+}  // namespace kelvo_test
