@@ -57,7 +57,8 @@ int CountCalls(const std::string& function);
 const Call* FindCall(const std::string& function, int nth = 1);
 void ClearCalls();
 // Forgets every record (calls, debugger output, message boxes, uniform uploads) but keeps the
-// simulated system as it is: for long runs that would otherwise pile records up.
+// simulated system and the call counts that scripts match on: for long runs that would
+// otherwise pile records up.
 void ClearRecords();
 
 // The texts passed to OutputDebugStringA, in order.

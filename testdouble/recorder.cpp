@@ -170,7 +170,6 @@ void ClearCalls() {
 void ClearRecords() {
     detail::State& s = S();
     s.calls.clear();
-    s.callCounts.clear();
     s.debugOutput.clear();
     s.messageBoxes.clear();
     s.uniformUploads.clear();
