@@ -1,9 +1,21 @@
 #include "graphics/file_bytes.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <new>
 
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string* problem) {
+    // A folder or a device has no size to read whole (some systems open folders as files and
+    // report an absurd size for them).
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        if (problem != nullptr) {
+            *problem = "is not a file";
+        }
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) {
         if (problem != nullptr) {

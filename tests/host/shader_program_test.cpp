@@ -282,6 +282,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "ends before its render-state byte"}),
     [](const ::testing::TestParamInfo<RefusedFile>& param) { return param.param.name; });
 
+TEST_F(ShaderProgramTest, AFolderNamedAsTheProgramFileIsRefusedWithoutReadingIt) {
+    // Found by fuzzing: a material naming "." as its program file.
+    const std::string folder = PathOf(".");
+    ShaderProgram program{};
+
+    EXPECT_TRUE(program.Load(folder.c_str()));
+
+    EXPECT_EQ(fake::DebugOutput(),
+              std::vector<std::string>{"The shader program file \"" + folder + "\" is not a file"});
+    EXPECT_TRUE(GlCallNames().empty());
+    EXPECT_EQ(program.programId, 0u);
+}
+
 // ---- The build's failures ----
 
 struct BuildFailure {
