@@ -204,8 +204,9 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL re
     });
 }
 
-BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
-    auto outcome = Begin("GetWindowRect", Args(window, rect));
+// The two rectangle queries fail alike for a bad window or a missing rectangle.
+static BOOL QueryRect(const std::optional<Outcome>& outcome, HWND window, LPRECT rect,
+               RECT (*measure)(const WindowRecord&)) {
     return Run<BOOL>(outcome, [&]() -> BOOL {
         WindowRecord* record = FindWindow(window);
         if (record == nullptr) {
@@ -216,26 +217,18 @@ BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
             SetError(kErrorInvalidParameter);
             return FALSE;
         }
-        *rect = record->info.outer;
+        *rect = measure(*record);
         return TRUE;
     });
 }
 
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+    return QueryRect(Begin("GetWindowRect", Args(window, rect)), window, rect,
+                     [](const WindowRecord& record) { return record.info.outer; });
+}
+
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
-    auto outcome = Begin("GetClientRect", Args(window, rect));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        WindowRecord* record = FindWindow(window);
-        if (record == nullptr) {
-            SetError(kErrorInvalidWindowHandle);
-            return FALSE;
-        }
-        if (rect == nullptr) {
-            SetError(kErrorInvalidParameter);
-            return FALSE;
-        }
-        *rect = ClientRect(*record);
-        return TRUE;
-    });
+    return QueryRect(Begin("GetClientRect", Args(window, rect)), window, rect, ClientRect);
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {

@@ -16,9 +16,7 @@ class FrameLoopTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
-        ASSERT_NE(g_mainWindow, nullptr);
+        ASSERT_TRUE(kelvo_test::OpenMainWindow());
         ASSERT_TRUE(SetUpScene());
         fake::ClearCalls();
     }

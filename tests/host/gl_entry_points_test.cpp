@@ -52,8 +52,7 @@ class LoaderTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
+        ASSERT_TRUE(kelvo_test::OpenMainWindow());
         g_renderContext.window = g_mainWindow;
         ASSERT_TRUE(CreateRenderContext());
         fake::ClearCalls();

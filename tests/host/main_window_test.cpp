@@ -152,9 +152,7 @@ TEST_F(KelvoTest, AFailedDestroyAfterAFailedResizeIsReportedToo) {
 }
 
 TEST_F(KelvoTest, WindowProcedureEndsTheProgramWhenTheWindowGoes) {
-    ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-    g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
-    ASSERT_NE(g_mainWindow, nullptr);
+    ASSERT_TRUE(kelvo_test::OpenMainWindow());
     fake::ClearCalls();
 
     EXPECT_EQ(MainWindowProcedure(g_mainWindow, WM_NCDESTROY, 0, 0), 0);
@@ -171,8 +169,7 @@ TEST_F(KelvoTest, EscapeAsksBeforeQuittingAndOnlyYesQuits) {
     };
     for (const Row& row : {Row{IDYES, true}, Row{IDNO, false}, Row{IDCANCEL, false}}) {
         kelvo_test::ResetProcess();
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
+        ASSERT_TRUE(kelvo_test::OpenMainWindow());
         fake::ScriptCall("MessageBoxA", 1, fake::Returns(row.answer));
         fake::ClearCalls();
 
@@ -200,8 +197,7 @@ TEST_F(KelvoTest, EscapeAsksBeforeQuittingAndOnlyYesQuits) {
 }
 
 TEST_F(KelvoTest, OtherMessagesGoToTheDefaultProcedureWithoutAQuestion) {
-    ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-    g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
+    ASSERT_TRUE(kelvo_test::OpenMainWindow());
     const struct {
         UINT message;
         WPARAM wParam;
@@ -220,8 +216,7 @@ TEST_F(KelvoTest, DestroyingWithNoWindowSucceedsWithoutACall) {
 }
 
 TEST_F(KelvoTest, AFailedDestroyKeepsTheHandleAndSaysSo) {
-    ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-    g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
+    ASSERT_TRUE(kelvo_test::OpenMainWindow());
     HWND window = g_mainWindow;
     fake::ScriptCall("DestroyWindow", 1, fake::Fails(FALSE, fake::kErrorAccessDenied));
 
@@ -238,8 +233,7 @@ TEST_F(KelvoTest, AFailedDestroyKeepsTheHandleAndSaysSo) {
 }
 
 TEST_F(KelvoTest, UnregisteringWhileTheWindowLivesFailsWithTheSystemsText) {
-    ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-    g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
+    ASSERT_TRUE(kelvo_test::OpenMainWindow());
 
     EXPECT_FALSE(UnregisterMainWindowClass(TestInstance()));
 

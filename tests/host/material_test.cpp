@@ -45,11 +45,7 @@ class MaterialTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
-        g_renderContext.window = g_mainWindow;
-        ASSERT_TRUE(CreateRenderContext());
-        ASSERT_TRUE(LoadOpenGlExtensions(nullptr));
+        ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
 
         char pattern[] = "/tmp/kelvo-material-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

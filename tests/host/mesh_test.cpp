@@ -99,12 +99,7 @@ class MeshTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
-        ASSERT_NE(g_mainWindow, nullptr);
-        g_renderContext.window = g_mainWindow;
-        ASSERT_TRUE(CreateRenderContext());
-        ASSERT_TRUE(LoadOpenGlExtensions(nullptr));
+        ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
         char pattern[] = "/tmp/kelvo-mesh-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;

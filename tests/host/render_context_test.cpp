@@ -15,9 +15,7 @@ class RenderContextTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
-        ASSERT_NE(g_mainWindow, nullptr);
+        ASSERT_TRUE(kelvo_test::OpenMainWindow());
         g_renderContext.window = g_mainWindow;
         fake::ClearCalls();
     }

@@ -13,9 +13,7 @@ class SceneTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
-        ASSERT_NE(g_mainWindow, nullptr);
+        ASSERT_TRUE(kelvo_test::OpenMainWindow());
         fake::ClearCalls();
     }
 };

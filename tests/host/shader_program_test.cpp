@@ -71,11 +71,7 @@ protected:
         std::string pattern = ::testing::TempDir() + "kelvo-shader-program-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
-        ASSERT_NE(RegisterMainWindowClass(TestInstance()), 0);
-        g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
-        g_renderContext.window = g_mainWindow;
-        ASSERT_TRUE(CreateRenderContext());
-        ASSERT_TRUE(LoadOpenGlExtensions(nullptr));
+        ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
         fake::ClearCalls();
     }
     void TearDown() override {

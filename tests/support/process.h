@@ -30,15 +30,23 @@ inline void ResetProcess() {
 #undef KELVO_CLEAR_GL_POINTER
 }
 
-// The main window, a current rendering context and the loaded entry points, as a successful
-// start-up leaves them. False if any of it could not be made.
-inline bool BringUpGraphicsDevice() {
+// The registered class and the shown main window, as start-up makes them.
+inline bool OpenMainWindow() {
     if (RegisterMainWindowClass(TestInstance()) == 0) {
         return false;
     }
     g_mainWindow = CreateMainWindow(TestInstance(), SW_SHOW);
+    return g_mainWindow != nullptr;
+}
+
+// The main window, a current rendering context and the loaded entry points, as a successful
+// start-up leaves them. False if any of it could not be made.
+inline bool BringUpGraphicsDevice() {
+    if (!OpenMainWindow()) {
+        return false;
+    }
     g_renderContext.window = g_mainWindow;
-    return g_mainWindow != nullptr && CreateRenderContext() && LoadOpenGlExtensions(nullptr);
+    return CreateRenderContext() && LoadOpenGlExtensions(nullptr);
 }
 
 }  // namespace kelvo_test
