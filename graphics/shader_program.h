@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "scene/math.h"
 
 enum RenderStateFlags : uint8_t {
     AlphaBlending = 1,
@@ -26,6 +27,9 @@ struct ShaderProgram {
     bool CompileAndAttachFragmentShader(const char* path);
     // Makes the program current and applies its render states.
     void Bind();
+    // Sends the draw's three matrices (object at position, the camera, the projection) to the
+    // program's transform uniforms; Bind comes first.
+    void UploadTransforms(const Vector3& position);
     // Deletes the program, if any; safe to repeat.
     void Release();
 };
