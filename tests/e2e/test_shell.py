@@ -49,22 +49,29 @@ class ShellTest(unittest.TestCase):
     def test_frames_are_black(self):
         win = self.game.wait_window()
         _, gl = self.game.gl_area(win)
-        # Xvfb's root is white, so black in the client area was drawn by the game.
+        # Xvfb's root is white, so black in the client area was drawn by the game. The area
+        # checked lies between the blue squares and the yellow pillars, where nothing is drawn.
         shot = self.game.screenshot()
         self.assertEqual(shot.pixel(shot.width - 1, shot.height - 1), WHITE)
-        self.game.wait_area_color(gl, BLACK)
+        self.game.wait_area_color(h.Geometry(gl.x + 240, gl.y + 120, 120, 90, True), BLACK)
 
     def test_escape_no_keeps_running(self):
         game = self.game
         win = game.wait_window()
         _, gl = game.gl_area(win)
+        game.wait_area_color(h.Geometry(gl.x + 240, gl.y + 120, 120, 90, True), BLACK)
+        time.sleep(1)  # the ball has left the view; the picture no longer changes
+        before = game.screenshot()
         box = self.open_quit_box(win)
         covered = overlap(game.geometry(box), gl)
         self.assertIsNotNone(covered, "the quit box should sit over the game's drawing area")
         game.key(box, "n")
         game.wait_window_gone(box)
-        # The box left its picture on the GL area; only new frames paint it black again.
-        game.wait_area_color(covered, BLACK)
+        # The box left its picture on the GL area; only new frames paint the scene back.
+        area = (covered.x, covered.y, covered.width, covered.height)
+        expected = before.crop(*area).data
+        h.poll("the area under the quit box to show the scene again",
+               lambda: game.screenshot().crop(*area).data == expected, 20, 0.2)
         time.sleep(3)  # it must still be running seconds later, not just slow to exit
         self.assertTrue(game.running(), f"game exited with {game.proc.returncode} after No")
         self.assertEqual(game.find_windows(h.TITLE), [win])

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "scene/scene.h"
+#include "tests/host/scene_data.h"
 #include "tests/host/fixture.h"
 
 namespace {
@@ -16,10 +17,13 @@ class FrameLoopTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
+        ASSERT_TRUE(data_.Enter());
         ASSERT_TRUE(kelvo_test::OpenMainWindow());
         ASSERT_TRUE(SetUpScene());
         fake::ClearCalls();
     }
+
+    kelvo_test::SceneData data_;
 
     static size_t IndexOf(const std::string& function, int nth = 1) {
         const fake::Call* call = fake::FindCall(function, nth);
@@ -42,14 +46,21 @@ TEST_F(FrameLoopTest, AFrameRunsItsStepsInOrderAndTheQuitMessageEndsTheLoop) {
               (std::vector<std::string>{
                   "PeekMessageA", "QueryPerformanceFrequency", "QueryPerformanceCounter",
                   "QueryPerformanceCounter", "glClearColor", "glGetError", "glClearDepth",
-                  "glDepthMask", "glClear", "SwapBuffers",
+                  "glDepthMask", "glClear",
+                  // The scene's five binds each set depth writing.
+                  "glDepthMask", "glDepthMask", "glDepthMask", "glDepthMask", "glDepthMask",
+                  "SwapBuffers",
                   // The quit message is translated and dispatched like any other.
                   "PeekMessageA", "TranslateMessage", "DispatchMessageA",
-                  // Then the scene is released.
-                  "wglDeleteContext", "ReleaseDC"}));
-    EXPECT_EQ(fake::CallTextsOf({"glClearColor", "glClearDepth", "glDepthMask", "glClear"}),
+                  // Then the scene is released: nine deletions, each with its error read.
+                  "glGetError", "glGetError", "glGetError", "glGetError", "glGetError",
+                  "glGetError", "glGetError", "glGetError", "glGetError", "wglDeleteContext",
+                  "ReleaseDC"}));
+    EXPECT_EQ(fake::CallTextsOf({"glClearColor", "glClearDepth", "glClear"}),
               (std::vector<std::string>{"glClearColor(0, 0, 0, 1)", "glClearDepth(1)",
-                                        "glDepthMask(1)", "glClear(16640)"}));
+                                        "glClear(16640)"}));
+    EXPECT_EQ(fake::FindCall("glDepthMask")->args[0], "1");
+    EXPECT_EQ(fake::CountCalls("glDrawElements"), 9);
     EXPECT_EQ(fake::FindCall("PeekMessageA")->args[1], "null");
     EXPECT_EQ(fake::FindCall("PeekMessageA")->args[4], "1");  // PM_REMOVE
     EXPECT_EQ(fake::FindCall("SwapBuffers")->args[0], fake::FindCall("ReleaseDC")->args[1]);
@@ -79,7 +90,8 @@ TEST_F(FrameLoopTest, ClosingTheWindowEndsWithZeroAndAConfirmedEscapeWithOne) {
     EXPECT_EQ(g_mainWindow, nullptr);
 
     kelvo_test::ResetProcess();
-    SetUp();
+    ASSERT_TRUE(kelvo_test::OpenMainWindow());
+    ASSERT_TRUE(SetUpScene());
     fake::ScheduleMessage(2, g_mainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
     fake::ScriptCall("MessageBoxA", 1, fake::Returns(IDYES));
     exitCode = -1;

@@ -1,87 +1,223 @@
-// Scene set-up and release as far as the graphics device goes: the context, the entry points and
-// the initial OpenGL state, and what a failure at each of them leaves.
+// The scene: set-up with its nine loads and the initial OpenGL state, one frame's nine draws,
+// the release order, and what every failure point of set-up leaves behind.
 #include "scene/scene.h"
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include "tests/host/fixture.h"
+#include "tests/host/scene_data.h"
 
 namespace {
 
 using kelvo_test::KelvoTest;
-using kelvo_test::TestInstance;
 
 class SceneTest : public KelvoTest {
 protected:
     void SetUp() override {
         KelvoTest::SetUp();
+        ASSERT_TRUE(data_.Enter());
         ASSERT_TRUE(kelvo_test::OpenMainWindow());
         fake::ClearCalls();
     }
+
+    // What each mesh and material load makes first, in call order: "array" or "program".
+    static std::vector<std::string> LoadOrder() {
+        std::vector<std::string> order;
+        for (const std::string& name : fake::CallNamesOf({"glGenVertexArrays", "glCreateProgram"})) {
+            order.push_back(name == "glGenVertexArrays" ? "array" : "program");
+        }
+        return order;
+    }
+
+    static void ExpectNothingAlive() {
+        EXPECT_EQ(fake::LiveGlObjectCount(), 0);
+        EXPECT_EQ(fake::LiveRenderingContexts(), 0);
+        EXPECT_EQ(fake::HeldDeviceContexts(), 0);
+        EXPECT_EQ(fake::GlCallsWithoutContext(), 0);
+        EXPECT_EQ(g_renderContext.window, nullptr);
+    }
+
+    kelvo_test::SceneData data_;
 };
 
-TEST_F(SceneTest, SetUpBringsUpTheDeviceThenSetsTheInitialState) {
+TEST_F(SceneTest, SetUpLoadsTheNineFilesInOrderThenSetsTheInitialState) {
     ASSERT_TRUE(SetUpScene());
 
     EXPECT_EQ(g_renderContext.window, g_mainWindow);
     EXPECT_EQ(fake::CurrentRenderingContext(), g_renderContext.renderingContext);
     EXPECT_EQ(fake::CountCalls("wglGetProcAddress"), 29);
-    EXPECT_EQ(fake::CallTextsOf({"glEnable", "glDepthMask", "glDepthFunc", "glGetError"}),
-              (std::vector<std::string>{"glEnable(2884)", "glEnable(2929)", "glDepthMask(1)",
-                                        "glDepthFunc(515)"}));
-    // The state comes after the device, which it needs.
-    EXPECT_EQ(fake::CallNames().back(), "glDepthFunc");
-    EXPECT_TRUE(fake::IsGlEnabled(GL_CULL_FACE));
-    EXPECT_TRUE(fake::IsGlEnabled(GL_DEPTH_TEST));
-    EXPECT_EQ(fake::GlDepthFunc(), static_cast<GLenum>(GL_LEQUAL));
-    EXPECT_EQ(fake::GlCallsWithoutContext(), 0);
+    EXPECT_EQ(LoadOrder(), (std::vector<std::string>{"array", "program", "array", "program", "array",
+                                                     "program", "array", "program", "program"}));
+    for (Material* material : {g_scene.defaultMaterial, g_scene.red, g_scene.green, g_scene.blue,
+                               g_scene.yellow}) {
+        ASSERT_NE(material, nullptr);
+        EXPECT_TRUE(fake::IsProgramLinked(material->program->programId));
+        EXPECT_EQ(material->uniformCount, 2u);
+    }
+    for (const Mesh* mesh : {&g_scene.ball, &g_scene.obs, &g_scene.obsrev, &g_scene.square}) {
+        EXPECT_NE(mesh->vertexArrayId, 0u);
+    }
+    EXPECT_EQ(fake::CallTextsOf({"glEnable", "glDepthMask", "glDepthFunc"}).size(), 4u);
+    const std::vector<std::string> names = fake::CallNames();
+    const std::vector<std::string> last(names.end() - 4, names.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"glEnable", "glEnable", "glDepthMask", "glDepthFunc"}));
+    EXPECT_EQ(fake::CallTextsOf({"glEnable"}),
+              (std::vector<std::string>{"glEnable(2884)", "glEnable(2929)"}));
+    EXPECT_EQ(fake::FindCall("glDepthFunc")->args[0], "515");
     EXPECT_TRUE(fake::DebugOutput().empty());
 }
 
-TEST_F(SceneTest, AFailedContextLooksNothingUpAndReleasesWhatItHeld) {
-    fake::ScriptCall("SetPixelFormat", 1, fake::Fails(FALSE, fake::kErrorInvalidPixelFormat));
-
-    EXPECT_FALSE(SetUpScene());
-
-    EXPECT_EQ(fake::CountCalls("wglGetCurrentContext"), 0);
-    EXPECT_EQ(fake::CountCalls("wglGetProcAddress"), 0);
-    EXPECT_EQ(fake::CountCalls("CreateFileA"), 0);
-    EXPECT_EQ(fake::DebugOutput(),
-              (std::vector<std::string>{
-                  "Windows couldn't set the desired pixel format: The pixel format is invalid.\r\n"}));
-    EXPECT_EQ(fake::HeldDeviceContexts(), 0);
-    EXPECT_EQ(g_renderContext.window, nullptr);
-    EXPECT_EQ(fake::GlCallsWithoutContext(), 0);
-}
-
-TEST_F(SceneTest, AMissingEntryPointIsWrittenUnchangedAndTheContextDestroyed) {
-    fake::ScriptProcAddress("glGenVertexArrays", 3);
-
-    EXPECT_FALSE(SetUpScene());
-
-    EXPECT_EQ(fake::DebugOutput(),
-              (std::vector<std::string>{
-                  "Windows failed to find the address of the OpenGL function \"glGenVertexArrays\""}));
-    EXPECT_EQ(fake::CountCalls("CreateFileA"), 0);
-    EXPECT_EQ(fake::CountCalls("glEnable"), 0);
-    EXPECT_EQ(fake::LiveRenderingContexts(), 0);
-    EXPECT_EQ(fake::HeldDeviceContexts(), 0);
-    EXPECT_EQ(g_renderContext.renderingContext, nullptr);
-}
-
-TEST_F(SceneTest, ReleaseDestroysTheContextOnceAndASecondReleaseTouchesNothing) {
+TEST_F(SceneTest, AFrameMakesFiveBindsNineUploadsAndNineDrawsInTableOrder) {
     ASSERT_TRUE(SetUpScene());
+    const GLuint defaultProgram = g_scene.defaultMaterial->program->programId;
+    const GLuint yellow = g_scene.yellow->program->programId;
+    const GLuint green = g_scene.green->program->programId;
+    const GLuint blue = g_scene.blue->program->programId;
+    fake::ClearRecords();
+
+    DrawScene(Vector3{-6.5f, 1.25f, 0.0f});
+
+    std::vector<std::string> binds;
+    for (const std::string& text : fake::CallTextsOf({"glUseProgram"})) {
+        binds.push_back(text);
+    }
+    const auto use = [](GLuint program) { return "glUseProgram(" + std::to_string(program) + ")"; };
+    EXPECT_EQ(binds, (std::vector<std::string>{use(defaultProgram), use(yellow), use(yellow),
+                                               use(green), use(blue)}));
+    EXPECT_EQ(fake::CountCalls("glDrawElements"), 9);
+    EXPECT_EQ(fake::CountCalls("glGetError"), 0);  // drawing reads no error state
+
+    // Each draw: its position in the local-to-world upload, with the program in use.
+    struct Draw {
+        GLuint program;
+        float x, y, z;
+    };
+    const Draw expected[] = {{defaultProgram, -6.5f, 1.25f, 0}, {yellow, 0, 3.5f, 0},
+                             {yellow, 0, -5, 0},                {green, 6, 0, -5},
+                             {green, 6, 8, -5},                 {green, 6, -8, -5},
+                             {blue, -6, 0, -5},                 {blue, -6, 8, -5},
+                             {blue, -6, -8, -5}};
+    std::vector<fake::UniformUpload> transforms;
+    int materialValues = 0;
+    for (const fake::UniformUpload& upload : fake::UniformUploads()) {
+        if (upload.function == "glUniformMatrix4fv") {
+            transforms.push_back(upload);
+        } else {
+            ++materialValues;
+        }
+    }
+    EXPECT_EQ(materialValues, 5 * 2);  // five applications of two records each
+    ASSERT_EQ(transforms.size(), 27u);
+    for (size_t draw = 0; draw < 9; ++draw) {
+        SCOPED_TRACE(draw);
+        const fake::UniformUpload& localToWorld = transforms[3 * draw];
+        EXPECT_EQ(localToWorld.program, expected[draw].program);
+        EXPECT_EQ(localToWorld.values[3], expected[draw].x);
+        EXPECT_EQ(localToWorld.values[7], expected[draw].y);
+        EXPECT_EQ(localToWorld.values[11], expected[draw].z);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(SceneTest, ReleaseDeletesInItsOrderThenDestroysTheContextAndASecondReleaseDoesNothing) {
+    ASSERT_TRUE(SetUpScene());
+    const auto deleteProgram = [](Material* material) {
+        return "glDeleteProgram(" + std::to_string(material->program->programId) + ")";
+    };
+    const std::string deleteArray = "glDeleteVertexArrays";
+    const std::vector<std::string> expected = {
+        deleteProgram(g_scene.defaultMaterial), deleteArray, deleteArray,
+        deleteProgram(g_scene.red), deleteProgram(g_scene.blue), deleteProgram(g_scene.green),
+        deleteProgram(g_scene.yellow), deleteArray, deleteArray};
     fake::ClearCalls();
 
     ReleaseScene();
-    EXPECT_EQ(fake::CallNamesOf({"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"}),
-              (std::vector<std::string>{"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"}));
-    EXPECT_EQ(fake::LiveRenderingContexts(), 0);
+
+    std::vector<std::string> deletions;
+    for (const fake::Call& call : fake::Calls()) {
+        if (call.function == "glDeleteProgram") {
+            deletions.push_back(call.Text());
+        } else if (call.function == "glDeleteVertexArrays") {
+            deletions.push_back(call.function);
+        }
+    }
+    EXPECT_EQ(deletions, expected);
+    for (const Mesh* mesh : {&g_scene.ball, &g_scene.obs, &g_scene.obsrev, &g_scene.square}) {
+        EXPECT_EQ(mesh->vertexArrayId, 0u);
+    }
+    EXPECT_EQ(fake::CallNames().back(), "ReleaseDC");
+    ExpectNothingAlive();
 
     fake::ClearCalls();
     ReleaseScene();
     EXPECT_TRUE(fake::CallNames().empty());
     EXPECT_TRUE(fake::DebugOutput().empty());
-    // The table stays as it was.
-    EXPECT_NE(glUseProgram, nullptr);
+    EXPECT_NE(glUseProgram, nullptr);  // the entry points stay loaded
+}
+
+// Every failure point of set-up: the false result, the one message, and nothing left alive.
+TEST_F(SceneTest, EveryFailurePointReleasesWhatWasMadeAndLeavesNothingAlive) {
+    struct Row {
+        const char* name;
+        const char* missingFile;  // or null
+        std::function<void()> inject;
+        const char* messageStart;
+        int loadsBefore;  // vertex arrays and programs made by the loads that succeeded
+    };
+    const Row rows[] = {
+        {"context", nullptr,
+         [] { fake::ScriptCall("SetPixelFormat", 1, fake::Fails(FALSE, fake::kErrorInvalidPixelFormat)); },
+         "Windows couldn't set the desired pixel format: ", 0},
+        {"entry point", nullptr, [] { fake::ScriptProcAddress("glUseProgram", 0); },
+         "Windows failed to find the address of the OpenGL function \"glUseProgram\"", 0},
+        {"ball", "data/ball.mesh", nullptr, "The mesh file \"data/ball.mesh\" could not be opened", 0},
+        {"Default", "data/Default.material", nullptr,
+         "The material file \"data/Default.material\" could not be opened", 1},
+        {"obs", "data/obs.mesh", nullptr, "The mesh file \"data/obs.mesh\" could not be opened", 2},
+        {"Red", "data/Red.material", nullptr,
+         "The material file \"data/Red.material\" could not be opened", 3},
+        {"obsrev", "data/obsrev.mesh", nullptr,
+         "The mesh file \"data/obsrev.mesh\" could not be opened", 4},
+        {"Green", "data/Green.material", nullptr,
+         "The material file \"data/Green.material\" could not be opened", 5},
+        {"square", "data/square.mesh", nullptr,
+         "The mesh file \"data/square.mesh\" could not be opened", 6},
+        {"Blue", "data/Blue.material", nullptr,
+         "The material file \"data/Blue.material\" could not be opened", 7},
+        {"Yellow", "data/Yellow.material", nullptr,
+         "The material file \"data/Yellow.material\" could not be opened", 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kelvo_test::ResetProcess();
+        ASSERT_TRUE(kelvo_test::OpenMainWindow());
+        if (row.inject) {
+            row.inject();
+        }
+        std::string saved;
+        if (row.missingFile != nullptr) {
+            std::ifstream in(row.missingFile, std::ios::binary);
+            saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::remove(row.missingFile);
+        }
+
+        EXPECT_FALSE(SetUpScene());
+
+        if (row.missingFile != nullptr) {
+            kelvo_test::SceneData::Write(row.missingFile, saved);
+        }
+        ASSERT_EQ(fake::DebugOutput().size(), 1u);
+        EXPECT_EQ(fake::DebugOutput()[0].rfind(row.messageStart, 0), 0u) << fake::DebugOutput()[0];
+        EXPECT_EQ(static_cast<int>(LoadOrder().size()), row.loadsBefore);
+        // What the loads made was deleted again; the materials exist in any case.
+        EXPECT_EQ(fake::CountCalls("glDeleteVertexArrays") + fake::CountCalls("glDeleteProgram"),
+                  row.loadsBefore);
+        EXPECT_NE(g_scene.yellow, nullptr);
+        ExpectNothingAlive();
+    }
 }
 
 }  // namespace

@@ -5,10 +5,21 @@
 #include <algorithm>
 
 #include "tests/host/fixture.h"
+#include "tests/host/scene_data.h"
 
 namespace {
 
 using kelvo_test::KelvoTest;
+
+// Whole runs need the scene's data in the working directory.
+class RunTest : public KelvoTest {
+protected:
+    void SetUp() override {
+        KelvoTest::SetUp();
+        ASSERT_TRUE(data_.Enter());
+    }
+    kelvo_test::SceneData data_;
+};
 using kelvo_test::TestInstance;
 
 size_t IndexOf(const std::string& function, int nth = 1) {
@@ -39,7 +50,7 @@ void ExpectNothingLeftBehind() {
     EXPECT_EQ(g_mainWindow, nullptr);
 }
 
-TEST_F(KelvoTest, ARunClosedByThePlayerExitsWithZero) {
+TEST_F(RunTest, ARunClosedByThePlayerExitsWithZero) {
     PostToMainWindowAt(4, WM_CLOSE, 0);
 
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOWDEFAULT), 0);
@@ -53,7 +64,7 @@ TEST_F(KelvoTest, ARunClosedByThePlayerExitsWithZero) {
     ExpectNothingLeftBehind();
 }
 
-TEST_F(KelvoTest, AConfirmedEscapeExitsWithOneAndTheWindowGoesAfterTheScene) {
+TEST_F(RunTest, AConfirmedEscapeExitsWithOneAndTheWindowGoesAfterTheScene) {
     PostToMainWindowAt(3, WM_KEYDOWN, VK_ESCAPE);
     fake::ScriptCall("MessageBoxA", 1, fake::Returns(IDYES));
 
@@ -65,7 +76,7 @@ TEST_F(KelvoTest, AConfirmedEscapeExitsWithOneAndTheWindowGoesAfterTheScene) {
     ExpectNothingLeftBehind();
 }
 
-TEST_F(KelvoTest, FailuresAtShutdownAreShownAndLeaveTheExitCodeAlone) {
+TEST_F(RunTest, FailuresAtShutdownAreShownAndLeaveTheExitCodeAlone) {
     PostToMainWindowAt(2, WM_CHAR, VK_ESCAPE);
     fake::ScriptCall("MessageBoxA", 1, fake::Returns(IDYES));
     fake::ScriptCall("DestroyWindow", 1, fake::Fails(FALSE, fake::kErrorAccessDenied));
@@ -82,7 +93,7 @@ TEST_F(KelvoTest, FailuresAtShutdownAreShownAndLeaveTheExitCodeAlone) {
     EXPECT_NE(g_mainWindow, nullptr);
 }
 
-TEST_F(KelvoTest, AStartUpThatFailsTellsThePlayerWhyRunsNoFrameAndExitsWithMinusOne) {
+TEST_F(RunTest, AStartUpThatFailsTellsThePlayerWhyRunsNoFrameAndExitsWithMinusOne) {
     fake::ScriptCall("wglCreateContext", 1, fake::Fails(0, fake::kErrorInvalidPixelFormat));
 
     EXPECT_EQ(WinMain(TestInstance(), nullptr, nullptr, SW_SHOWDEFAULT), -1);

@@ -11,6 +11,7 @@
 #include "graphics/gl_entry_points.h"
 #include "graphics/render_context.h"
 #include "scene/camera.h"
+#include "scene/scene.h"
 #include "testdouble/fake.h"
 
 namespace kelvo_test {
@@ -26,6 +27,7 @@ inline void ResetProcess() {
     g_frameTimer = FrameTimer{};
     g_gameState = GameState{0.0f, 0.0f, 0, false, false, false, 1.0f};
     ForgetDebugMessages();
+    g_scene = Scene{};
     Camera::Get() = Camera{Vector3{0.0f, 0.0f, 10.0f}, Quaternion{1.0f, 0.0f, 0.0f, 0.0f}};
 #define KELVO_CLEAR_GL_POINTER(result, name, parameters, arguments) name = nullptr;
     KELVO_GL_FUNCTIONS(KELVO_CLEAR_GL_POINTER)
