@@ -303,6 +303,52 @@ class Image:
         return self.data == bytes(color) * (self.width * self.height)
 
 
+def read_png(path):
+    """An 8-bit RGB or RGBA, non-interlaced PNG as an RGB Image (for reference pictures)."""
+    import struct
+    import zlib
+    raw = Path(path).read_bytes()
+    if raw[:8] != b"\x89PNG\r\n\x1a\n":
+        raise HarnessError(f"{path} is not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos < len(raw):
+        length, kind = struct.unpack(">I4s", raw[pos:pos + 8])
+        chunk = raw[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", chunk)
+        elif kind == b"IDAT":
+            idat += chunk
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise HarnessError(f"{path}: only 8-bit RGB/RGBA non-interlaced PNGs are read")
+    channels = 3 if colour == 2 else 4
+    stride = width * channels
+    data = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = data[y * (stride + 1)]
+        row = bytearray(data[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 255
+            elif kind == 2:
+                row[i] = (row[i] + up) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(row) if channels == 3 else
+                    b"".join(bytes(row[i:i + 3]) for i in range(0, stride, 4)))
+        previous = row
+    return Image(width, height, b"".join(rows))
+
+
 def read_ppm(path):
     raw = Path(path).read_bytes()
     # Header: magic, width, height, maxval, each separated by whitespace (no comments from import).
@@ -421,7 +467,7 @@ class Game:
 
     Everything it started is ended on exit, also when the test fails or times out."""
 
-    def __init__(self, exe=None, args=(), copy_data=True, timeout=TEST_TIMEOUT):
+    def __init__(self, exe=None, args=(), copy_data=True, timeout=TEST_TIMEOUT, prepare=None):
         exe = exe or os.environ.get("KELVO_EXE")
         if not exe:
             raise HarnessError("set KELVO_EXE to the path of KelvoGame.exe")
@@ -430,6 +476,7 @@ class Game:
             raise HarnessError(f"{self.exe} does not exist")
         self.args = list(args)
         self.copy_data = copy_data
+        self.prepare = prepare  # called with the game's folder before it starts, to change data
         self.timeout = timeout
         self.tmp = None
         self.xvfb = None
@@ -479,6 +526,8 @@ class Game:
         data = self.exe.parent / "data"
         if self.copy_data and data.is_dir():
             shutil.copytree(data, self.game_dir / "data", symlinks=True)
+        if self.prepare:
+            self.prepare(self.game_dir)
         self.xvfb = Xvfb(self.tmp / "xvfb.log").start()
         self.display = self.xvfb.display
         self.x_env = _clean_env()

@@ -1,0 +1,118 @@
+# End-to-end checks of the drawn scene: the picture matches the reference kept in docs/, and a
+# damaged or missing data file ends the way the loaders decide, never in a crash.
+import struct
+import time
+import unittest
+from pathlib import Path
+
+import harness as h
+
+REFERENCE = h.REPO_ROOT / "docs" / "scene.png"
+STARTUP_FAILURE_CAPTION = "Kelvo Game Couldn't Start"
+# The ball's starting place, left out of the comparison: it moves once the game plays.
+BALL_AREA = (0, 240, 100, 120)  # x, y, width, height in the drawing area
+CHANNEL_TOLERANCE = 24           # renderers may differ a little in shading and edges
+MOST_DIFFERENT_PIXELS = 0.005    # and in a few edge pixels
+
+
+def differing_pixels(shot, reference):
+    bx, by, bw, bh = BALL_AREA
+    count = 0
+    for y in range(reference.height):
+        for x in range(reference.width):
+            if bx <= x < bx + bw and by <= y < by + bh:
+                continue
+            i = (y * reference.width + x) * 3
+            if max(abs(shot.data[i + c] - reference.data[i + c]) for c in range(3)) > CHANNEL_TOLERANCE:
+                count += 1
+    return count
+
+
+class SceneTest(unittest.TestCase):
+    def test_picture_matches_the_reference(self):
+        with h.Game() as game:
+            win = game.wait_window()
+            _, gl = game.gl_area(win)
+            time.sleep(1.5)  # the ball has sunk out of view
+            shot = game.screenshot().crop(gl.x, gl.y, gl.width, gl.height)
+            reference = h.read_png(REFERENCE)
+            self.assertEqual((shot.width, shot.height), (reference.width, reference.height))
+            differing = differing_pixels(shot, reference)
+            self.assertLessEqual(differing, MOST_DIFFERENT_PIXELS * shot.width * shot.height,
+                                 f"{differing} pixels differ from {REFERENCE.name}")
+            game.key(win, "alt+F4")
+            self.assertEqual(game.wait_exit(), 0)
+
+
+def remove(name):
+    return lambda folder: (folder / name).unlink()
+
+
+def truncate(name, size):
+    def damage(folder):
+        path = folder / name
+        path.write_bytes(path.read_bytes()[:size])
+    return damage
+
+
+def overstate_index_count(name):
+    def damage(folder):
+        path = folder / name
+        data = bytearray(path.read_bytes())
+        vertex_count = struct.unpack_from("<I", data, 0)[0]
+        struct.pack_into("<I", data, 4 + 16 * vertex_count, 0x00100000)
+        path.write_bytes(bytes(data))
+    return damage
+
+
+def replace(name, content):
+    return lambda folder: (folder / name).write_bytes(content)
+
+
+def append(name, content):
+    def damage(folder):
+        path = folder / name
+        path.write_bytes(path.read_bytes() + content)
+    return damage
+
+
+# name: (damage, start of the debugger message, whether the game still starts)
+DAMAGE_CASES = {
+    "missing_mesh": (remove("data/obs.mesh"), 'The mesh file "data/obs.mesh" could not be opened', False),
+    "truncated_mesh": (truncate("data/ball.mesh", 10), 'The mesh file "data/ball.mesh" is too short', False),
+    "index_count_beyond_bytes": (overstate_index_count("data/square.mesh"),
+                                 'The mesh file "data/square.mesh" is too short for its 1048576 indices',
+                                 False),
+    "material_without_nul": (replace("data/Red.material", b"data/Solid.program"),
+                             'The material file "data/Red.material" has no NUL', False),
+    "shader_syntax_error": (append("data/shaders/fade.frag", b"\nthis is not a shader;\n"),
+                            "The fragment shader failed to compile:\n", True),
+    "missing_shader_source": (remove("data/shaders/colour.vert"),
+                              "Windows failed to open the shader file: ", True),
+}
+
+
+def _damage_test(damage, message, starts):
+    def test(self):
+        with h.Game(prepare=damage) as game:
+            game.wait_debug("^" + h.re.escape(message), timeout=60)
+            if starts:
+                win = game.wait_window()
+                time.sleep(2)  # it keeps running on what it could build
+                self.assertTrue(game.running())
+                game.key(win, "alt+F4")
+                self.assertEqual(game.wait_exit(), 0)
+            else:
+                box = game.wait_window(STARTUP_FAILURE_CAPTION, timeout=60)
+                game.key(box, "Return")
+                self.assertEqual(game.wait_exit(), 255)
+            self.assertEqual(game.crash_report(), "", "Wine reported a crash")
+    return test
+
+
+for _name, (_damage, _message, _starts) in DAMAGE_CASES.items():
+    setattr(SceneTest, f"test_damaged_{_name}", _damage_test(_damage, _message, _starts))
+
+
+if __name__ == "__main__":
+    unittest.main()
