@@ -90,6 +90,24 @@ TEST_F(SceneTest, AFrameMakesFiveBindsNineUploadsAndNineDrawsInTableOrder) {
     EXPECT_EQ(fake::CountCalls("glDrawElements"), 9);
     EXPECT_EQ(fake::CountCalls("glGetError"), 0);  // drawing reads no error state
 
+    // The whole frame, call by call: a bind sets the program's states (depth testing and
+    // writing, no blending) and the material's two records follow; every row then uploads its
+    // three matrices and draws.
+    const std::vector<std::string> bind = {"glUseProgram", "glDisable",   "glEnable",
+                                           "glDepthFunc",  "glDepthMask", "glUniform4fv",
+                                           "glUniform1fv"};
+    const std::vector<std::string> drawCalls = {"glUniformMatrix4fv", "glUniformMatrix4fv",
+                                           "glUniformMatrix4fv", "glBindVertexArray",
+                                           "glDrawElements"};
+    std::vector<std::string> frame;
+    for (bool rowBinds : {true, true, true, true, false, false, true, false, false}) {
+        if (rowBinds) {
+            frame.insert(frame.end(), bind.begin(), bind.end());
+        }
+        frame.insert(frame.end(), drawCalls.begin(), drawCalls.end());
+    }
+    EXPECT_EQ(fake::CallNames(), frame);
+
     // Each draw: its position in the local-to-world upload, with the program in use.
     struct Draw {
         GLuint program;
