@@ -6,13 +6,13 @@
 #include "scene/math.h"
 
 struct GameState {
-    float ballX;
+    float ballX;  // along the course, 0 to 15
     float ballY;
     int32_t jumpFrameCount;
     bool isJumping;
-    bool wasHit;
-    bool jumpLatched;
-    float fade;
+    bool wasHit;       // touched a box during this run
+    bool jumpLatched;  // a jump started and its buttons were not let go since
+    float fade;        // 1 for a fresh run, falling once the run is hit
 };
 
 extern GameState g_gameState;
