@@ -2,6 +2,7 @@
 // a fresh process with a current context per input, and the checks that nothing leaked.
 #pragma once
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,13 +27,41 @@ inline void WriteFile(const std::string& name, const void* data, size_t size) {
     }
 }
 
+inline std::string& ScratchFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// A campaign starts many processes; each takes its folder and files away when it ends.
+inline void RemoveScratchFolder() {
+    const std::string& folder = ScratchFolder();
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') {
+                unlink((folder + "/" + entry->d_name).c_str());
+            }
+        }
+        closedir(dir);
+    }
+    rmdir(folder.c_str());
+}
+
 // Once per process: work in a private folder holding the given files, so that the paths inside
 // an input can only reach files made here.
+// The folder is made in memory where the system offers it: every input is written and read back,
+// and a disk would make that the campaign's largest cost.
 inline void EnterScratchFolder(const std::vector<std::pair<std::string, std::string>>& files) {
-    char pattern[] = "/tmp/kelvo-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+    char inMemory[] = "/dev/shm/kelvo-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/kelvo-fuzz-XXXXXX";
+    char* folder = mkdtemp(inMemory);
+    if (folder == nullptr) {
+        folder = mkdtemp(onDisk);
+    }
+    if (folder == nullptr || chdir(folder) != 0) {
         Fail("cannot make the scratch folder");
     }
+    ScratchFolder() = folder;
+    std::atexit(RemoveScratchFolder);
     for (const auto& file : files) {
         WriteFile(file.first, file.second.data(), file.second.size());
     }
@@ -73,6 +102,10 @@ inline void CheckNothingLeft() {
     if (fake::GlCallsWithoutContext() != 0) {
         Fail("an OpenGL call ran without a context");
     }
+    // Each input frees what it recorded, so libFuzzer's leak detection (which looks for more
+    // allocations than frees in one input) only sees real leaks.
+    fake::ClearRecords();
+    ForgetDebugMessages();
 }
 
 }  // namespace kelvo_fuzz
