@@ -115,11 +115,16 @@ bool Mesh::UploadToGpu() {
     do {
         GLuint newVertexArrayId = 0;
         glGenVertexArrays(1, &newVertexArrayId);
+        // The error read next may be one that an earlier, unchecked call left behind (a
+        // material's uniform look-ups on a program that did not link): a name that did come
+        // back is kept all the same, so that release deletes it.
+        if (newVertexArrayId != 0) {
+            vertexArrayId = newVertexArrayId;
+        }
         if (!CheckGlError("OpenGL failed to get an unused vertex array ID: ")) {
             failed = true;
             break;
         }
-        vertexArrayId = newVertexArrayId;
 
         glBindVertexArray(vertexArrayId);
         if (!CheckGlError("OpenGL failed to bind the vertex array: ")) {

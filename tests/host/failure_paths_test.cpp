@@ -1,0 +1,838 @@
+// Every failure point of start-up and shutdown, one whole run of WinMain each: a row scripts one
+// failure (or changes one data file), and the run must show exactly the row's messages, end with
+// its exit code after its frames, and leave nothing alive but what the row says the failed call
+// kept.
+#include "app/win_main.h"
+
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "graphics/gl_functions.h"
+#include "tests/host/fixture.h"
+#include "tests/host/scene_data.h"
+
+namespace {
+
+using kelvo_test::TestInstance;
+
+// The system's texts for the error codes the rows leave behind.
+const std::string kAccessDenied = "Access is denied.\r\n";
+const std::string kNoMemory =
+    "Not enough memory resources are available to process this command.\r\n";
+const std::string kInvalidHandle = "The handle is invalid.\r\n";
+const std::string kInvalidWindow = "Invalid window handle.\r\n";
+const std::string kInvalidPixelFormat = "The pixel format is invalid.\r\n";
+const std::string kNoProcedure = "The specified procedure could not be found.\r\n";
+const std::string kNoFile = "The system cannot find the file specified.\r\n";
+const std::string kClassHasWindows = "Class still has open windows.\r\n";
+constexpr DWORD kCodeWithoutText = 0x2A0F;
+
+// GLU's texts for the OpenGL errors the rows raise.
+const std::string kInvalidEnum = "invalid enumerant";
+const std::string kInvalidValue = "invalid value";
+const std::string kInvalidOperation = "invalid operation";
+const std::string kOutOfMemory = "out of memory";
+
+// A material whose program did not link leaves an error behind in its uniform look-ups; the first
+// check after them, the next mesh's first upload step, reports it under its own sentence.
+std::string NoVertexArray(const std::string& error) {
+    return "OpenGL failed to get an unused vertex array ID: " + error;
+}
+// A program that did not link is refused at every bind, and the last frame's refusal is still
+// pending when release reads the error state after deleting the first program.
+const std::string kLastFrameAtRelease = "OpenGL failed to delete the program: " + kInvalidOperation;
+const std::string kNoVertexShaderLinked = "The program failed to link:\nerror: no vertex shader attached\n";
+const std::string kNoFragmentShaderLinked =
+    "The program failed to link:\nerror: no fragment shader attached\n";
+
+// ---- What a row changes before the run ----
+
+struct Fault {
+    enum Kind { Call, ProcAddress, Export, Remove, Write, CompilerQuery };
+    Kind kind;
+    std::string name;  // the function or the file
+    int nth;           // which call of the function, counted from the start of the run
+    fake::Outcome outcome;
+    intptr_t answer;   // what wglGetProcAddress answers for the function
+    std::string bytes;
+    fake::ShaderCompilerQuery query;
+};
+
+Fault CallFault(const char* function, int nth, fake::Outcome outcome) {
+    return Fault{Fault::Call, function, nth, outcome, 0, "", fake::ShaderCompilerQuery::Available};
+}
+
+// A Windows call that returns its failure value and leaves the error code behind.
+Fault WindowsFails(const char* function, int nth, intptr_t result, DWORD error) {
+    return CallFault(function, nth, fake::Fails(result, error));
+}
+
+Fault Returns(const char* function, int nth, intptr_t result) {
+    return CallFault(function, nth, fake::Returns(result));
+}
+
+// An OpenGL call that fails as a driver's does: it has no effect and leaves the error to be read.
+Fault GlFails(const char* function, int nth, GLenum error) {
+    fake::Outcome outcome = fake::RaisesGlError(error);
+    outcome.result = 0;
+    return CallFault(function, nth, outcome);
+}
+
+// An OpenGL call that does its work and also leaves an error.
+Fault GlRaises(const char* function, int nth, GLenum error) {
+    return CallFault(function, nth, fake::RaisesGlError(error));
+}
+
+Fault ProcAnswer(const char* function, intptr_t answer) {
+    Fault fault = CallFault(function, 0, {});
+    fault.kind = Fault::ProcAddress;
+    fault.answer = answer;
+    return fault;
+}
+
+Fault ExportedByLibrary(const char* function) {
+    Fault fault = CallFault(function, 0, {});
+    fault.kind = Fault::Export;
+    return fault;
+}
+
+Fault Removed(const char* path) {
+    Fault fault = CallFault(path, 0, {});
+    fault.kind = Fault::Remove;
+    return fault;
+}
+
+Fault Written(const char* path, std::string bytes) {
+    Fault fault = CallFault(path, 0, {});
+    fault.kind = Fault::Write;
+    fault.bytes = std::move(bytes);
+    return fault;
+}
+
+Fault CompilerAnswers(fake::ShaderCompilerQuery query) {
+    Fault fault = CallFault("glGetBooleanv", 0, {});
+    fault.kind = Fault::CompilerQuery;
+    fault.query = query;
+    return fault;
+}
+
+void Apply(const Fault& fault) {
+    switch (fault.kind) {
+        case Fault::Call: fake::ScriptCall(fault.name, fault.nth, fault.outcome); break;
+        case Fault::ProcAddress:
+            fake::ScriptProcAddress(fault.name, fault.answer, fake::kErrorProcNotFound);
+            break;
+        case Fault::Export: fake::ExportFromOpenGlLibrary(fault.name); break;
+        case Fault::Remove: std::remove(fault.name.c_str()); break;
+        case Fault::Write: kelvo_test::SceneData::Write(fault.name, fault.bytes); break;
+        case Fault::CompilerQuery: fake::SetShaderCompilerQuery(fault.query); break;
+    }
+}
+
+// ---- How a run ends ----
+
+enum class Ending {
+    ShellFails,    // no class or no window: -1, no frame
+    StartUpFails,  // the scene could not be set up: the player is told why, -1, no frame
+    Closed,        // frames run until the window is closed: 0
+    Escaped,       // frames run until Escape is confirmed: 1
+};
+
+constexpr int kQuitAtPeek = 4;  // so three frames run before it
+constexpr int kFramesOfARun = kQuitAtPeek - 1;
+
+int ExitCodeOf(Ending ending) {
+    return ending == Ending::Closed ? 0 : ending == Ending::Escaped ? 1 : -1;
+}
+
+int FramesOf(Ending ending) {
+    return ending == Ending::Closed || ending == Ending::Escaped ? kFramesOfARun : 0;
+}
+
+// A failure box of the shell: no owner, an error icon, and the caption if there is one.
+struct Box {
+    std::string text;
+    const char* caption;
+};
+
+struct Row {
+    std::string name;
+    std::vector<Fault> faults;
+    Ending ending;
+    std::vector<std::string> debug;  // the whole debugger output, in order
+    std::vector<Box> boxes;          // the shell's failure boxes, in order
+    std::map<std::string, int> left; // what the failed calls kept alive; everything else is gone
+};
+
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+std::string BoxText(const std::string& owner, bool hasCaption, const std::string& caption,
+                    UINT type, const std::string& text) {
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), "0x%X", type);
+    return "owner " + owner + ", caption " + (hasCaption ? "\"" + caption + "\"" : "none") +
+           ", type " + flags + ": " + text;
+}
+
+std::vector<std::string> BoxesShown(HWND mainWindow) {
+    std::vector<std::string> boxes;
+    for (const fake::MessageBoxInfo& box : fake::MessageBoxes()) {
+        const std::string owner = box.owner == nullptr                              ? "none"
+                                  : box.owner == mainWindow && mainWindow != nullptr ? "main window"
+                                                                                     : "other";
+        boxes.push_back(BoxText(owner, box.hasCaption, box.caption, box.type, box.text));
+    }
+    return boxes;
+}
+
+std::vector<std::string> BoxesExpected(const Row& row) {
+    std::vector<std::string> boxes;
+    if (row.ending == Ending::Escaped) {
+        boxes.push_back(BoxText("main window", true, "Exit Program?", MB_YESNO | MB_ICONQUESTION,
+                                "Are you sure you want to quit?"));
+    }
+    if (row.ending == Ending::StartUpFails) {
+        const std::string reason = row.debug.empty() ? "" : "\n\n" + row.debug.front();
+        boxes.push_back(BoxText("none", true, "Kelvo Game Couldn't Start", MB_ICONERROR,
+                                "Kelvo could not start, so it will close now." + reason));
+    }
+    for (const Box& box : row.boxes) {
+        boxes.push_back(BoxText("none", box.caption != nullptr,
+                                box.caption == nullptr ? "" : box.caption, MB_ICONERROR, box.text));
+    }
+    return boxes;
+}
+
+// Everything a run can leave alive, by kind; kinds with nothing alive are left out.
+std::map<std::string, int> AliveAfterwards() {
+    int windows = 0;
+    for (const fake::WindowInfo& window : fake::Windows()) {
+        windows += window.alive ? 1 : 0;
+    }
+    const std::map<std::string, int> all = {
+        {"window", windows},
+        {"window class", fake::IsClassRegistered(kMainWindowClassName) ? 1 : 0},
+        {"rendering context", fake::LiveRenderingContexts()},
+        {"device context", fake::HeldDeviceContexts()},
+        {"buffer", static_cast<int>(fake::LiveGlObjects(fake::GlObjectKind::Buffer).size())},
+        {"vertex array",
+         static_cast<int>(fake::LiveGlObjects(fake::GlObjectKind::VertexArray).size())},
+        {"program", static_cast<int>(fake::LiveGlObjects(fake::GlObjectKind::Program).size())},
+        {"shader", static_cast<int>(fake::LiveGlObjects(fake::GlObjectKind::Shader).size())},
+        {"file handle", fake::OpenFileHandles()},
+        {"system text buffer", fake::OutstandingLocalAllocations()},
+        {"LocalFree of a foreign pointer", fake::InvalidLocalFrees()},
+        {"library reference", fake::LibraryReferences()},
+        {"OpenGL call without a context", fake::GlCallsWithoutContext()},
+    };
+    std::map<std::string, int> alive;
+    for (const auto& entry : all) {
+        if (entry.second != 0) {
+            alive.insert(entry);
+        }
+    }
+    return alive;
+}
+
+// ---- The rows ----
+
+#define KELVO_GL_FUNCTION_NAME(result, name, parameters, arguments) #name,
+const char* const kEntryPoints[] = {KELVO_GL_FUNCTIONS(KELVO_GL_FUNCTION_NAME)};
+#undef KELVO_GL_FUNCTION_NAME
+
+std::string Uint32(uint32_t value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+std::vector<Row> ShellRows() {
+    const char* unregisterCaption = "Couldn't Unregister Main Window Class";
+    const std::string unregister = "Windows failed to unregister the main window's class: ";
+    return {
+        {"Shell_RegisterClassExA",
+         {WindowsFails("RegisterClassExA", 1, 0, fake::kErrorNotEnoughMemory)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to register the main window's class: " + kNoMemory,
+           "No Main Window Class"}},
+         {}},
+        {"Shell_RegisterClassExA_ErrorWithoutText",
+         {WindowsFails("RegisterClassExA", 1, 0, kCodeWithoutText)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to register the main window's class: Unknown Windows Error",
+           "No Main Window Class"}},
+         {}},
+        {"Shell_CreateWindowExA",
+         {WindowsFails("CreateWindowExA", 1, 0, fake::kErrorNotEnoughMemory)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to create the main window: " + kNoMemory, "No Main Window"}},
+         {}},
+        {"Shell_CreateWindowExA_ThenUnregisterClassA",
+         {WindowsFails("CreateWindowExA", 1, 0, fake::kErrorNotEnoughMemory),
+          WindowsFails("UnregisterClassA", 1, FALSE, fake::kErrorAccessDenied)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to create the main window: " + kNoMemory, "No Main Window"},
+          {unregister + kAccessDenied, unregisterCaption}},
+         {{"window class", 1}}},
+        {"Shell_GetWindowRect",
+         {WindowsFails("GetWindowRect", 1, FALSE, fake::kErrorInvalidWindowHandle)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to get the coordinates of the main window: " + kInvalidWindow, nullptr}},
+         {}},
+        {"Shell_GetClientRect",
+         {WindowsFails("GetClientRect", 1, FALSE, fake::kErrorInvalidWindowHandle)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to get the dimensions of the main window's client area: " +
+               kInvalidWindow,
+           nullptr}},
+         {}},
+        {"Shell_MoveWindow",
+         {WindowsFails("MoveWindow", 1, FALSE, fake::kErrorAccessDenied)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to resize the main window: " + kAccessDenied, nullptr}},
+         {}},
+        // The window that could not go keeps its class registered.
+        {"Shell_MoveWindow_ThenDestroyWindow",
+         {WindowsFails("MoveWindow", 1, FALSE, fake::kErrorAccessDenied),
+          WindowsFails("DestroyWindow", 1, FALSE, fake::kErrorAccessDenied)},
+         Ending::ShellFails,
+         {},
+         {{"Windows failed to resize the main window: " + kAccessDenied, nullptr},
+          {"Windows failed to destroy the main window after an error in creation: " +
+               kAccessDenied,
+           nullptr},
+          {unregister + kClassHasWindows, unregisterCaption}},
+         {{"window", 1}, {"window class", 1}}},
+        {"Shell_DestroyWindowAtShutdown",
+         {WindowsFails("DestroyWindow", 1, FALSE, fake::kErrorAccessDenied)},
+         Ending::Escaped,
+         {},
+         {{"Windows failed to destroy the main window: " + kAccessDenied,
+           "Couldn't Destroy Main Window"},
+          {unregister + kClassHasWindows, unregisterCaption}},
+         {{"window", 1}, {"window class", 1}}},
+        {"Shell_UnregisterClassAAtShutdown",
+         {WindowsFails("UnregisterClassA", 1, FALSE, fake::kErrorAccessDenied)},
+         Ending::Closed,
+         {},
+         {{unregister + kAccessDenied, unregisterCaption}},
+         {{"window class", 1}}},
+    };
+}
+
+std::vector<Row> ContextRows() {
+    return {
+        // GetDC leaves no error code, so there is no text to add.
+        {"Context_GetDC",
+         {Returns("GetDC", 1, 0)},
+         Ending::StartUpFails,
+         {"Windows failed to get the device context"},
+         {},
+         {}},
+        {"Context_ChoosePixelFormat",
+         {WindowsFails("ChoosePixelFormat", 1, 0, fake::kErrorInvalidPixelFormat)},
+         Ending::StartUpFails,
+         {"Windows couldn't choose the closest pixel format: " + kInvalidPixelFormat},
+         {},
+         {}},
+        {"Context_SetPixelFormat",
+         {WindowsFails("SetPixelFormat", 1, FALSE, fake::kErrorInvalidPixelFormat)},
+         Ending::StartUpFails,
+         {"Windows couldn't set the desired pixel format: " + kInvalidPixelFormat},
+         {},
+         {}},
+        {"Context_wglCreateContext",
+         {WindowsFails("wglCreateContext", 1, 0, fake::kErrorNotEnoughMemory)},
+         Ending::StartUpFails,
+         {"Windows failed to create an OpenGL rendering context: " + kNoMemory},
+         {},
+         {}},
+        {"Context_wglMakeCurrent",
+         {WindowsFails("wglMakeCurrent", 1, FALSE, fake::kErrorInvalidHandle)},
+         Ending::StartUpFails,
+         {"Windows failed to set the current OpenGL rendering context: " + kInvalidHandle},
+         {},
+         {}},
+        // A context that could not be unset is not deleted.
+        {"Context_UnsetAtShutdown",
+         {WindowsFails("wglMakeCurrent", 2, FALSE, fake::kErrorInvalidHandle)},
+         Ending::Closed,
+         {"Windows failed to unset the current OpenGL rendering context: " + kInvalidHandle},
+         {},
+         {{"rendering context", 1}}},
+        {"Context_wglDeleteContextAtShutdown",
+         {WindowsFails("wglDeleteContext", 1, FALSE, fake::kErrorInvalidHandle)},
+         Ending::Closed,
+         {"Windows failed to delete the OpenGL rendering context: " + kInvalidHandle},
+         {},
+         {{"rendering context", 1}}},
+    };
+}
+
+std::vector<Row> EntryPointRows() {
+    const std::string notFound = "Windows failed to find the address of the OpenGL function \"";
+    std::vector<Row> rows;
+    for (const char* function : kEntryPoints) {
+        rows.push_back({std::string("EntryPoint_") + function,
+                        {ProcAnswer(function, 0)},
+                        Ending::StartUpFails,
+                        {notFound + function + "\": " + kNoProcedure},
+                        {},
+                        {}});
+    }
+    // Answers other than 0 leave no error code worth showing.
+    const std::vector<Row> more = {
+        {"EntryPoint_AnswerOne",
+         {ProcAnswer("glActiveTexture", 1)},
+         Ending::StartUpFails,
+         {notFound + "glActiveTexture\""},
+         {},
+         {}},
+        {"EntryPoint_AnswerTwo",
+         {ProcAnswer("glCreateProgram", 2)},
+         Ending::StartUpFails,
+         {notFound + "glCreateProgram\""},
+         {},
+         {}},
+        {"EntryPoint_AnswerThree",
+         {ProcAnswer("glUseProgram", 3)},
+         Ending::StartUpFails,
+         {notFound + "glUseProgram\""},
+         {},
+         {}},
+        {"EntryPoint_AnswerAllBits",
+         {ProcAnswer("glVertexAttribPointer", -1)},
+         Ending::StartUpFails,
+         {notFound + "glVertexAttribPointer\""},
+         {},
+         {}},
+        // The text is the failed lookup's, not the library's.
+        {"EntryPoint_LibraryDoesNotLoad",
+         {ProcAnswer("glBindBuffer", 0),
+          WindowsFails("LoadLibraryA", 1, 0, fake::kErrorModNotFound)},
+         Ending::StartUpFails,
+         {notFound + "glBindBuffer\": " + kNoProcedure},
+         {},
+         {}},
+        {"EntryPoint_LibraryDoesNotLoadAfterAnswerThree",
+         {ProcAnswer("glBindBuffer", 3),
+          WindowsFails("LoadLibraryA", 1, 0, fake::kErrorModNotFound)},
+         Ending::StartUpFails,
+         {notFound + "glBindBuffer\""},
+         {},
+         {}},
+        {"EntryPoint_LibraryExportsIt",
+         {ProcAnswer("glLinkProgram", 2), ExportedByLibrary("glLinkProgram")},
+         Ending::Closed,
+         {},
+         {},
+         {}},
+        {"EntryPoint_NoCurrentContext",
+         {Returns("wglGetCurrentContext", 1, 0)},
+         Ending::StartUpFails,
+         {"OpenGL extensions can't be loaded without a current OpenGL context"},
+         {},
+         {}},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+std::vector<Row> DataFileRows() {
+    std::vector<Row> rows;
+    for (const char* path : kelvo_test::SceneData::kFiles) {
+        const std::string file = path;
+        const bool mesh = file.size() > 5 && file.compare(file.size() - 5, 5, ".mesh") == 0;
+        const bool material = file.find(".material") != std::string::npos;
+        if (!mesh && !material) {
+            continue;
+        }
+        std::string name = "Missing_" + file.substr(5);
+        name[name.find('.')] = '_';
+        rows.push_back({name,
+                        {Removed(path)},
+                        Ending::StartUpFails,
+                        {std::string(mesh ? "The mesh file \"" : "The material file \"") + file +
+                         "\" could not be opened"},
+                        {},
+                        {}});
+    }
+    const std::vector<Row> more = {
+        // Every material names the one program, so the first material is the one to fail, and
+        // the program it could not build spoils the next mesh's upload.
+        {"Missing_scene_program",
+         {Removed("data/scene.program")},
+         Ending::StartUpFails,
+         {"The shader program file \"data/scene.program\" could not be opened",
+          NoVertexArray(kInvalidValue)},
+         {},
+         {}},
+        {"Missing_scene_vert",
+         {Removed("data/scene.vert")},
+         Ending::StartUpFails,
+         {"Windows failed to open the shader file: " + kNoFile, kNoVertexShaderLinked,
+          NoVertexArray(kInvalidOperation)},
+         {},
+         {}},
+        {"Missing_scene_frag",
+         {Removed("data/scene.frag")},
+         Ending::StartUpFails,
+         {"Windows failed to open the shader file: " + kNoFile, kNoFragmentShaderLinked,
+          NoVertexArray(kInvalidOperation)},
+         {},
+         {}},
+        {"Damaged_mesh",
+         {Written("data/ball.mesh", Uint32(3) + std::string(16, '\0'))},
+         Ending::StartUpFails,
+         {"The mesh file \"data/ball.mesh\" is too short for its 3 vertices and their index "
+          "count"},
+         {},
+         {}},
+        {"Damaged_material",
+         {Written("data/Default.material", "data/scene.program")},
+         Ending::StartUpFails,
+         {"The material file \"data/Default.material\" has no NUL after its shader program path"},
+         {},
+         {}},
+        {"Damaged_program",
+         {Written("data/scene.program",
+                  std::string("data/scene.vert") + '\0' + "data/scene.frag" + '\0')},
+         Ending::StartUpFails,
+         {"The shader program file \"data/scene.program\" ends before its render-state byte",
+          NoVertexArray(kInvalidValue)},
+         {},
+         {}},
+        {"Damaged_shaderSource",
+         {Written("data/scene.vert", "void main() {\n#error cut short\n")},
+         Ending::StartUpFails,
+         {"The vertex shader failed to compile:\n0:1(1): error: #error cut short\n",
+          kNoVertexShaderLinked, NoVertexArray(kInvalidOperation)},
+         {},
+         {}},
+        // The Yellow material comes last: its vertex shader is the ninth file read, and nothing
+        // after it checks the error state, so the game runs without that shader.
+        {"ShaderFile_GetFileSizeEx",
+         {WindowsFails("GetFileSizeEx", 9, FALSE, fake::kErrorAccessDenied)},
+         Ending::Closed,
+         {"Windows failed to get the size of shader: " + kAccessDenied, kNoVertexShaderLinked,
+          kLastFrameAtRelease},
+         {},
+         {}},
+        {"ShaderFile_ReadFile",
+         {WindowsFails("ReadFile", 9, FALSE, fake::kErrorAccessDenied)},
+         Ending::Closed,
+         {"Windows failed to read the contents of shader: " + kAccessDenied,
+          kNoVertexShaderLinked, kLastFrameAtRelease},
+         {},
+         {}},
+        // A handle the system would not close stays open.
+        {"ShaderFile_CloseHandle",
+         {WindowsFails("CloseHandle", 9, FALSE, fake::kErrorInvalidHandle)},
+         Ending::Closed,
+         {"Windows failed to close the shader file handle: " + kInvalidHandle,
+          kNoVertexShaderLinked, kLastFrameAtRelease},
+         {},
+         {{"file handle", 1}}},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+// The ball, the first file, is the mesh whose upload fails.
+std::vector<Row> MeshUploadRows() {
+    struct Step {
+        const char* name;
+        const char* function;
+        int nth;
+        GLenum error;
+        std::string message;
+        std::map<std::string, int> left;
+    };
+    const std::string invalidValue = kInvalidValue;
+    const std::vector<Step> steps = {
+        {"GenVertexArray", "glGenVertexArrays", 1, GL_INVALID_VALUE,
+         "OpenGL failed to get an unused vertex array ID: " + invalidValue, {}},
+        {"BindVertexArray", "glBindVertexArray", 1, GL_INVALID_OPERATION,
+         "OpenGL failed to bind the vertex array: " + kInvalidOperation, {}},
+        {"GenVertexBuffer", "glGenBuffers", 1, GL_INVALID_VALUE,
+         "OpenGL failed to get an unused vertex buffer ID: " + invalidValue, {}},
+        {"BindVertexBuffer", "glBindBuffer", 1, GL_INVALID_ENUM,
+         "OpenGL failed to bind the vertex buffer: " + kInvalidEnum, {}},
+        {"FillVertexBuffer", "glBufferData", 1, GL_OUT_OF_MEMORY,
+         "OpenGL failed to allocate the vertex buffer: " + kOutOfMemory, {}},
+        {"SetPosition", "glVertexAttribPointer", 1, GL_INVALID_VALUE,
+         "OpenGL failed to set the POSITION vertex attribute: " + invalidValue, {}},
+        {"EnablePosition", "glEnableVertexAttribArray", 1, GL_INVALID_VALUE,
+         "OpenGL failed to enable the POSITION vertex attribute: " + invalidValue, {}},
+        {"SetColor", "glVertexAttribPointer", 2, GL_INVALID_OPERATION,
+         "OpenGL failed to set the COLOR0 vertex attribute: " + kInvalidOperation, {}},
+        {"EnableColor", "glEnableVertexAttribArray", 2, GL_INVALID_VALUE,
+         "OpenGL failed to enable the COLOR0 vertex attribute: " + invalidValue, {}},
+        {"GenIndexBuffer", "glGenBuffers", 2, GL_INVALID_VALUE,
+         "OpenGL failed to get an unused index buffer ID: " + invalidValue, {}},
+        {"BindIndexBuffer", "glBindBuffer", 2, GL_INVALID_ENUM,
+         "OpenGL failed to bind the index buffer: " + kInvalidEnum, {}},
+        {"FillIndexBuffer", "glBufferData", 2, GL_OUT_OF_MEMORY,
+         "OpenGL failed to allocate the index buffer: " + kOutOfMemory, {}},
+        // With the array still bound, deleting the names would take them out of it: they stay.
+        {"Unbind", "glBindVertexArray", 2, GL_INVALID_OPERATION,
+         "OpenGL failed to unbind the vertex array: " + kInvalidOperation, {{"buffer", 2}}},
+        {"DeleteVertexBufferName", "glDeleteBuffers", 1, GL_INVALID_VALUE,
+         "OpenGL failed to delete the vertex buffer: " + invalidValue, {{"buffer", 1}}},
+        {"DeleteIndexBufferName", "glDeleteBuffers", 2, GL_INVALID_VALUE,
+         "\nOpenGL failed to delete the index buffer: " + invalidValue, {{"buffer", 1}}},
+    };
+    std::vector<Row> rows;
+    for (const Step& step : steps) {
+        rows.push_back({std::string("MeshUpload_") + step.name,
+                        {GlFails(step.function, step.nth, step.error)},
+                        Ending::StartUpFails,
+                        {step.message},
+                        {},
+                        step.left});
+    }
+    return rows;
+}
+
+// The Yellow material's program is the fifth built, so its shaders are the ninth (vertex) and
+// tenth (fragment) of each compile call; each shader asks glGetShaderiv twice (log length, then
+// status) and each program glGetProgramiv twice. Being the last load, a failed build lets the game
+// run; the Default material's, the first, spoils the next upload and ends start-up.
+std::vector<Row> ProgramBuildRows() {
+    struct ShaderStep {
+        const char* name;
+        const char* function;
+        int vertexCall;
+        int fragmentCall;
+        GLenum error;
+        const char* sentence;  // with "%s" for the shader's kind
+    };
+    const std::vector<ShaderStep> shaderSteps = {
+        {"CreateShader", "glCreateShader", 9, 10, GL_INVALID_ENUM,
+         "OpenGL failed to get an unused %s shader ID: "},
+        {"ShaderSource", "glShaderSource", 9, 10, GL_INVALID_VALUE,
+         "OpenGL failed to set the %s shader source code: "},
+        {"CompileShader", "glCompileShader", 9, 10, GL_INVALID_OPERATION,
+         "OpenGL failed to compile the %s shader source code: "},
+        {"CompileLogLength", "glGetShaderiv", 17, 19, GL_INVALID_ENUM,
+         "OpenGL failed to get the length of the %s shader compilation info: "},
+        {"CompileLog", "glGetShaderInfoLog", 9, 10, GL_INVALID_VALUE,
+         "OpenGL failed to get compilation info of the %s shader source code: "},
+        {"CompileStatus", "glGetShaderiv", 18, 20, GL_INVALID_ENUM,
+         "OpenGL failed to find out if compilation of the %s shader source code succeeded: "},
+        {"AttachShader", "glAttachShader", 9, 10, GL_INVALID_OPERATION,
+         "OpenGL failed to attach the %s shader to the program: "},
+    };
+    const std::map<GLenum, std::string> errorText = {{GL_INVALID_ENUM, kInvalidEnum},
+                                                     {GL_INVALID_VALUE, kInvalidValue},
+                                                     {GL_INVALID_OPERATION, kInvalidOperation}};
+    std::vector<Row> rows;
+    for (const char* kind : {"vertex", "fragment"}) {
+        const bool vertex = std::string(kind) == "vertex";
+        const std::string prefix = std::string("ProgramBuild_") + (vertex ? "Vertex" : "Fragment");
+        const std::string linked = vertex ? kNoVertexShaderLinked : kNoFragmentShaderLinked;
+        for (const ShaderStep& step : shaderSteps) {
+            char sentence[160];
+            std::snprintf(sentence, sizeof(sentence), step.sentence, kind);
+            rows.push_back({prefix + step.name,
+                            {GlFails(step.function, vertex ? step.vertexCall : step.fragmentCall,
+                                     step.error)},
+                            Ending::Closed,
+                            {sentence + errorText.at(step.error), linked, kLastFrameAtRelease},
+                            {},
+                            {}});
+        }
+        // No name and no error: no shader to delete.
+        rows.push_back({prefix + "CreateShaderGivesNoName",
+                        {Returns("glCreateShader", vertex ? 9 : 10, 0)},
+                        Ending::Closed,
+                        {std::string("OpenGL failed to get an unused ") + kind + " shader ID",
+                         linked, kLastFrameAtRelease},
+                        {},
+                        {}});
+        // The shader was attached, so the program links; the shader that was not deleted
+        // outlives the program.
+        rows.push_back({prefix + "DeleteShader",
+                        {GlFails("glDeleteShader", vertex ? 9 : 10, GL_INVALID_VALUE)},
+                        Ending::Closed,
+                        {std::string("OpenGL failed to delete the ") + kind + " shader ID: " +
+                         kInvalidValue},
+                        {},
+                        {{"shader", 1}}});
+    }
+    const std::vector<Row> more = {
+        {"ProgramBuild_CreateProgram",
+         {GlFails("glCreateProgram", 5, GL_OUT_OF_MEMORY)},
+         Ending::Closed,
+         {"OpenGL failed to create a program: " + kOutOfMemory, kLastFrameAtRelease},
+         {},
+         {}},
+        {"ProgramBuild_CreateProgramGivesNoName",
+         {Returns("glCreateProgram", 5, 0)},
+         Ending::Closed,
+         {"OpenGL failed to create a program", kLastFrameAtRelease},
+         {},
+         {}},
+        {"ProgramBuild_LinkProgram",
+         {GlFails("glLinkProgram", 5, GL_INVALID_OPERATION)},
+         Ending::Closed,
+         {"OpenGL failed to link the program: " + kInvalidOperation, kLastFrameAtRelease},
+         {},
+         {}},
+        // The program linked: only the transform locations are missing, which draws ignore.
+        {"ProgramBuild_LinkLogLength",
+         {GlFails("glGetProgramiv", 9, GL_INVALID_ENUM)},
+         Ending::Closed,
+         {"OpenGL failed to get the length of the program link info: " + kInvalidEnum},
+         {},
+         {}},
+        {"ProgramBuild_LinkLog",
+         {GlFails("glGetProgramInfoLog", 5, GL_INVALID_VALUE)},
+         Ending::Closed,
+         {"OpenGL failed to get link info of the program: " + kInvalidValue},
+         {},
+         {}},
+        {"ProgramBuild_LinkStatus",
+         {GlFails("glGetProgramiv", 10, GL_INVALID_ENUM)},
+         Ending::Closed,
+         {"OpenGL failed to find out if linking of the program succeeded: " + kInvalidEnum},
+         {},
+         {}},
+        {"ProgramBuild_DefaultMaterialCreateProgram",
+         {GlFails("glCreateProgram", 1, GL_OUT_OF_MEMORY)},
+         Ending::StartUpFails,
+         {"OpenGL failed to create a program: " + kOutOfMemory, NoVertexArray(kInvalidValue)},
+         {},
+         {}},
+        // The transform look-ups are not checked: their error is the next check's.
+        {"ProgramBuild_DefaultMaterialUniformLocation",
+         {GlRaises("glGetUniformLocation", 1, GL_INVALID_OPERATION)},
+         Ending::StartUpFails,
+         {NoVertexArray(kInvalidOperation)},
+         {},
+         {}},
+        {"ProgramBuild_NoShaderCompiler",
+         {CompilerAnswers(fake::ShaderCompilerQuery::Unavailable)},
+         Ending::StartUpFails,
+         {"Compiling shaders at run-time isn't supported on this implementation (this should "
+          "never happen)",
+          "Compiling shaders at run-time isn't supported on this implementation (this should "
+          "never happen)",
+          kNoVertexShaderLinked, NoVertexArray(kInvalidOperation)},
+         {},
+         {}},
+        // A driver that does not know the question is taken to have a compiler.
+        {"ProgramBuild_ShaderCompilerQueryUnknown",
+         {CompilerAnswers(fake::ShaderCompilerQuery::Unknown)},
+         Ending::Closed,
+         {},
+         {},
+         {}},
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+// Release order: Default program, ball, obs, Red, Blue, Green and Yellow programs, obsrev, square.
+// A deletion that fails keeps its object; every other one still goes. A program that stays keeps
+// its two shaders, which go only with it.
+std::vector<Row> ReleaseRows() {
+    struct Step {
+        const char* name;
+        const char* function;
+        int nth;
+        std::map<std::string, int> left;
+    };
+    const std::map<std::string, int> program = {{"program", 1}, {"shader", 2}};
+    const std::map<std::string, int> vertexArray = {{"vertex array", 1}};
+    const std::vector<Step> steps = {
+        {"DefaultProgram", "glDeleteProgram", 1, program},
+        {"BallMesh", "glDeleteVertexArrays", 1, vertexArray},
+        {"ObsMesh", "glDeleteVertexArrays", 2, vertexArray},
+        {"RedProgram", "glDeleteProgram", 2, program},
+        {"BlueProgram", "glDeleteProgram", 3, program},
+        {"GreenProgram", "glDeleteProgram", 4, program},
+        {"YellowProgram", "glDeleteProgram", 5, program},
+        {"ObsrevMesh", "glDeleteVertexArrays", 3, vertexArray},
+        {"SquareMesh", "glDeleteVertexArrays", 4, vertexArray},
+    };
+    std::vector<Row> rows;
+    for (const Step& step : steps) {
+        const std::string what =
+            std::string(step.function) == "glDeleteProgram" ? "program" : "vertex array";
+        rows.push_back({std::string("Release_") + step.name,
+                        {GlFails(step.function, step.nth, GL_INVALID_VALUE)},
+                        Ending::Closed,
+                        {"OpenGL failed to delete the " + what + ": " + kInvalidValue},
+                        {},
+                        step.left});
+    }
+    return rows;
+}
+
+std::vector<Row> AllRows() {
+    std::vector<Row> rows;
+    for (const std::vector<Row>& group : {ShellRows(), ContextRows(), EntryPointRows(),
+                                          DataFileRows(), MeshUploadRows(), ProgramBuildRows(),
+                                          ReleaseRows()}) {
+        rows.insert(rows.end(), group.begin(), group.end());
+    }
+    return rows;
+}
+
+// ---- The test ----
+
+class FailurePathsTest : public kelvo_test::KelvoTest, public ::testing::WithParamInterface<Row> {
+protected:
+    void SetUp() override {
+        KelvoTest::SetUp();
+        ASSERT_TRUE(data_.Enter());
+    }
+    kelvo_test::SceneData data_;
+};
+
+TEST_P(FailurePathsTest, ShowsItsMessagesEndsWithItsCodeAndLeavesNothingElseAlive) {
+    const Row& row = GetParam();
+    for (const Fault& fault : row.faults) {
+        Apply(fault);
+    }
+    // Every run is offered its way out, so a start-up that goes on when it should not still ends.
+    const Ending ending = row.ending;
+    fake::SetPeekHook([ending](int peekCall) {
+        if (peekCall == kQuitAtPeek) {
+            if (ending == Ending::Escaped) {
+                fake::PostTestMessage(g_mainWindow, WM_CHAR, VK_ESCAPE, 0);
+            } else {
+                fake::PostTestMessage(g_mainWindow, WM_CLOSE, 0, 0);
+            }
+        }
+    });
+    if (ending == Ending::Escaped) {
+        fake::ScriptCall("MessageBoxA", 1, fake::Returns(IDYES));
+    }
+
+    const int exitCode = WinMain(TestInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
+
+    const std::vector<fake::WindowInfo> windows = fake::Windows();
+    const HWND mainWindow = windows.empty() ? nullptr : windows.front().handle;
+    EXPECT_EQ(exitCode, ExitCodeOf(ending));
+    EXPECT_EQ(fake::FramesSwapped(), FramesOf(ending));
+    EXPECT_EQ(fake::DebugOutput(), row.debug);
+    EXPECT_EQ(BoxesShown(mainWindow), BoxesExpected(row));
+    EXPECT_EQ(AliveAfterwards(), row.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, FailurePathsTest, ::testing::ValuesIn(AllRows()),
+                         [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
+
+}  // namespace
