@@ -44,7 +44,8 @@ std::string NoVertexArray(const std::string& error) {
 // A program that did not link is refused at every bind, and the last frame's refusal is still
 // pending when release reads the error state after deleting the first program.
 const std::string kLastFrameAtRelease = "OpenGL failed to delete the program: " + kInvalidOperation;
-const std::string kNoVertexShaderLinked = "The program failed to link:\nerror: no vertex shader attached\n";
+const std::string kNoVertexShaderLinked =
+    "The program failed to link:\nerror: no vertex shader attached\n";
 const std::string kNoFragmentShaderLinked =
     "The program failed to link:\nerror: no fragment shader attached\n";
 
@@ -216,7 +217,7 @@ std::map<std::string, int> AliveAfterwards() {
     }
     const std::map<std::string, int> all = {
         {"window", windows},
-        {"window class", fake::IsClassRegistered(kMainWindowClassName) ? 1 : 0},
+        {"window class", fake::IsClassRegistered("[Orin]'s Main Window Class") ? 1 : 0},
         {"rendering context", fake::LiveRenderingContexts()},
         {"device context", fake::HeldDeviceContexts()},
         {"buffer", static_cast<int>(fake::LiveGlObjects(fake::GlObjectKind::Buffer).size())},
@@ -450,20 +451,18 @@ std::vector<Row> EntryPointRows() {
 
 std::vector<Row> DataFileRows() {
     std::vector<Row> rows;
+    // The nine files of the load list, in their order.
     for (const char* path : kelvo_test::SceneData::kFiles) {
         const std::string file = path;
-        const bool mesh = file.size() > 5 && file.compare(file.size() - 5, 5, ".mesh") == 0;
-        const bool material = file.find(".material") != std::string::npos;
-        if (!mesh && !material) {
+        const std::string kind = file.substr(file.find('.') + 1);
+        if (kind != "mesh" && kind != "material") {
             continue;
         }
-        std::string name = "Missing_" + file.substr(5);
-        name[name.find('.')] = '_';
-        rows.push_back({name,
+        const std::string name = file.substr(5, file.find('.') - 5);
+        rows.push_back({"Missing_" + name + "_" + kind,
                         {Removed(path)},
                         Ending::StartUpFails,
-                        {std::string(mesh ? "The mesh file \"" : "The material file \"") + file +
-                         "\" could not be opened"},
+                        {"The " + kind + " file \"" + file + "\" could not be opened"},
                         {},
                         {}});
     }
@@ -832,7 +831,8 @@ TEST_P(FailurePathsTest, ShowsItsMessagesEndsWithItsCodeAndLeavesNothingElseAliv
     EXPECT_EQ(AliveAfterwards(), row.left);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFailurePoint, FailurePathsTest, ::testing::ValuesIn(AllRows()),
-                         [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    EveryFailurePoint, FailurePathsTest, ::testing::ValuesIn(AllRows()),
+    [](const ::testing::TestParamInfo<Row>& param) { return param.param.name; });
 
 }  // namespace
