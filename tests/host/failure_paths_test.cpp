@@ -133,6 +133,29 @@ void Apply(const Fault& fault) {
     }
 }
 
+// Whether the run came to the point the fault is about: a row whose scripted call never happens
+// would test nothing.
+bool Reached(const Fault& fault) {
+    const auto called = [](const char* function, size_t argument, const std::string& name) {
+        for (const fake::Call& call : fake::Calls()) {
+            if (call.function == function && call.args.size() > argument &&
+                call.args[argument] == "\"" + name + "\"") {
+                return true;
+            }
+        }
+        return false;
+    };
+    switch (fault.kind) {
+        case Fault::Call: return fake::CountCalls(fault.name) >= fault.nth;
+        case Fault::ProcAddress: return called("wglGetProcAddress", 0, fault.name);
+        case Fault::Export: return called("GetProcAddress", 1, fault.name);
+        case Fault::CompilerQuery: return fake::CountCalls("glGetBooleanv") > 0;
+        case Fault::Remove:
+        case Fault::Write: return true;  // every such row expects the file's own message
+    }
+    return false;
+}
+
 // ---- How a run ends ----
 
 enum class Ending {
@@ -779,11 +802,55 @@ std::vector<Row> ReleaseRows() {
     return rows;
 }
 
+// Calls whose results the game does not look at: their failure changes nothing it shows or
+// returns. What a failed release call keeps stays alive.
+std::vector<Row> UncheckedRows() {
+    return {
+        {"Unchecked_LoadIconA",
+         {Returns("LoadIconA", 1, 0)},
+         Ending::Closed,
+         {},
+         {},
+         {}},
+        {"Unchecked_LoadCursorA",
+         {Returns("LoadCursorA", 1, 0)},
+         Ending::Closed,
+         {},
+         {},
+         {}},
+        {"Unchecked_ShowWindow",
+         {WindowsFails("ShowWindow", 1, FALSE, fake::kErrorInvalidWindowHandle)},
+         Ending::Escaped,
+         {},
+         {},
+         {}},
+        {"Unchecked_SwapBuffers",
+         {WindowsFails("SwapBuffers", 1, FALSE, fake::kErrorInvalidHandle)},
+         Ending::Closed,
+         {},
+         {},
+         {}},
+        {"Unchecked_ReleaseDC",
+         {Returns("ReleaseDC", 1, 0)},
+         Ending::Closed,
+         {},
+         {},
+         {{"device context", 1}}},
+        {"Unchecked_FreeLibrary",
+         {ProcAnswer("glLinkProgram", 2), ExportedByLibrary("glLinkProgram"),
+          WindowsFails("FreeLibrary", 1, FALSE, fake::kErrorInvalidHandle)},
+         Ending::Closed,
+         {},
+         {},
+         {{"library reference", 1}}},
+    };
+}
+
 std::vector<Row> AllRows() {
     std::vector<Row> rows;
     for (const std::vector<Row>& group : {ShellRows(), ContextRows(), EntryPointRows(),
                                           DataFileRows(), MeshUploadRows(), ProgramBuildRows(),
-                                          ReleaseRows()}) {
+                                          ReleaseRows(), UncheckedRows()}) {
         rows.insert(rows.end(), group.begin(), group.end());
     }
     return rows;
@@ -829,6 +896,9 @@ TEST_P(FailurePathsTest, ShowsItsMessagesEndsWithItsCodeAndLeavesNothingElseAliv
     EXPECT_EQ(fake::DebugOutput(), row.debug);
     EXPECT_EQ(BoxesShown(mainWindow), BoxesExpected(row));
     EXPECT_EQ(AliveAfterwards(), row.left);
+    for (const Fault& fault : row.faults) {
+        EXPECT_TRUE(Reached(fault)) << fault.name << " #" << fault.nth << " never came";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
