@@ -541,8 +541,8 @@ std::vector<Row> DataFileRows() {
           kNoVertexShaderLinked, NoVertexArray(kInvalidOperation)},
          {},
          {}},
-        // The Yellow material comes last: its vertex shader is the ninth file read, and nothing
-        // after it checks the error state, so the game runs without that shader.
+        // The Yellow material comes last: its vertex shader is the ninth shader source read, and
+        // nothing after it checks the error state, so the game runs without that shader.
         {"ShaderFile_GetFileSizeEx",
          {WindowsFails("GetFileSizeEx", 9, FALSE, fake::kErrorAccessDenied)},
          Ending::Closed,
@@ -580,28 +580,27 @@ std::vector<Row> MeshUploadRows() {
         std::string message;
         std::map<std::string, int> left;
     };
-    const std::string invalidValue = kInvalidValue;
     const std::vector<Step> steps = {
         {"GenVertexArray", "glGenVertexArrays", 1, GL_INVALID_VALUE,
-         "OpenGL failed to get an unused vertex array ID: " + invalidValue, {}},
+         "OpenGL failed to get an unused vertex array ID: " + kInvalidValue, {}},
         {"BindVertexArray", "glBindVertexArray", 1, GL_INVALID_OPERATION,
          "OpenGL failed to bind the vertex array: " + kInvalidOperation, {}},
         {"GenVertexBuffer", "glGenBuffers", 1, GL_INVALID_VALUE,
-         "OpenGL failed to get an unused vertex buffer ID: " + invalidValue, {}},
+         "OpenGL failed to get an unused vertex buffer ID: " + kInvalidValue, {}},
         {"BindVertexBuffer", "glBindBuffer", 1, GL_INVALID_ENUM,
          "OpenGL failed to bind the vertex buffer: " + kInvalidEnum, {}},
         {"FillVertexBuffer", "glBufferData", 1, GL_OUT_OF_MEMORY,
          "OpenGL failed to allocate the vertex buffer: " + kOutOfMemory, {}},
         {"SetPosition", "glVertexAttribPointer", 1, GL_INVALID_VALUE,
-         "OpenGL failed to set the POSITION vertex attribute: " + invalidValue, {}},
+         "OpenGL failed to set the POSITION vertex attribute: " + kInvalidValue, {}},
         {"EnablePosition", "glEnableVertexAttribArray", 1, GL_INVALID_VALUE,
-         "OpenGL failed to enable the POSITION vertex attribute: " + invalidValue, {}},
+         "OpenGL failed to enable the POSITION vertex attribute: " + kInvalidValue, {}},
         {"SetColor", "glVertexAttribPointer", 2, GL_INVALID_OPERATION,
          "OpenGL failed to set the COLOR0 vertex attribute: " + kInvalidOperation, {}},
         {"EnableColor", "glEnableVertexAttribArray", 2, GL_INVALID_VALUE,
-         "OpenGL failed to enable the COLOR0 vertex attribute: " + invalidValue, {}},
+         "OpenGL failed to enable the COLOR0 vertex attribute: " + kInvalidValue, {}},
         {"GenIndexBuffer", "glGenBuffers", 2, GL_INVALID_VALUE,
-         "OpenGL failed to get an unused index buffer ID: " + invalidValue, {}},
+         "OpenGL failed to get an unused index buffer ID: " + kInvalidValue, {}},
         {"BindIndexBuffer", "glBindBuffer", 2, GL_INVALID_ENUM,
          "OpenGL failed to bind the index buffer: " + kInvalidEnum, {}},
         {"FillIndexBuffer", "glBufferData", 2, GL_OUT_OF_MEMORY,
@@ -610,9 +609,9 @@ std::vector<Row> MeshUploadRows() {
         {"Unbind", "glBindVertexArray", 2, GL_INVALID_OPERATION,
          "OpenGL failed to unbind the vertex array: " + kInvalidOperation, {{"buffer", 2}}},
         {"DeleteVertexBufferName", "glDeleteBuffers", 1, GL_INVALID_VALUE,
-         "OpenGL failed to delete the vertex buffer: " + invalidValue, {{"buffer", 1}}},
+         "OpenGL failed to delete the vertex buffer: " + kInvalidValue, {{"buffer", 1}}},
         {"DeleteIndexBufferName", "glDeleteBuffers", 2, GL_INVALID_VALUE,
-         "\nOpenGL failed to delete the index buffer: " + invalidValue, {{"buffer", 1}}},
+         "\nOpenGL failed to delete the index buffer: " + kInvalidValue, {{"buffer", 1}}},
     };
     std::vector<Row> rows;
     for (const Step& step : steps) {
@@ -711,7 +710,8 @@ std::vector<Row> ProgramBuildRows() {
          {"OpenGL failed to link the program: " + kInvalidOperation, kLastFrameAtRelease},
          {},
          {}},
-        // The program linked: only the transform locations are missing, which draws ignore.
+        // The program linked, so the game draws with it; only its transform locations were never
+        // looked up.
         {"ProgramBuild_LinkLogLength",
          {GlFails("glGetProgramiv", 9, GL_INVALID_ENUM)},
          Ending::Closed,
