@@ -60,6 +60,12 @@ void ClearCalls();
 // simulated system and the call counts that scripts match on: for long runs that would
 // otherwise pile records up.
 void ClearRecords();
+// Off: calls are no longer recorded (nor uniform uploads), and a call of the double allocates
+// nothing once it has been made before, so long runs can measure the game's own cost and heap
+// use. Answers, scripts, call counts and the simulated system keep working, but a script
+// predicate then sees the call's name without its arguments. Debugger output and message boxes
+// are still kept. Reset turns recording back on.
+void SetRecording(bool on);
 
 // The texts passed to OutputDebugStringA, in order.
 const std::vector<std::string>& DebugOutput();

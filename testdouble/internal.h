@@ -62,7 +62,13 @@ struct GlProgram {
 
 struct State {
     std::vector<Call> calls;
-    std::map<std::string, int> callCounts;
+    // Looked up by the caller's name without making a string of it.
+    std::map<std::string, int, std::less<>> callCounts;
+    // Every function passes the same literal as its name: found by address, a count needs no
+    // text compared on every call.
+    std::map<const char*, int*> callCountOfLiteral;
+    bool recording = true;
+    Call unrecordedCall;  // what script predicates see while recording is off
     std::vector<ScriptRule> rules;
     std::vector<std::string> debugOutput;
     DWORD lastError = 0;
@@ -109,7 +115,7 @@ struct State {
     std::map<std::string, std::pair<intptr_t, DWORD>> procAddressAnswers;
     GLenum pendingGlError = GL_NO_ERROR;
     int glCallsWithoutContext = 0;
-    std::set<GLenum> enabled;
+    std::map<GLenum, bool> enabled;  // kept once set, so toggling allocates nothing
     GLboolean depthMask = GL_TRUE;
     GLenum depthFunc = GL_LESS;
     GLuint nextBuffer = 1;
@@ -157,14 +163,19 @@ std::string Text(T value) {
     }
 }
 
+// Nothing while recording is off: the texts would be thrown away.
 template <typename... Arguments>
 std::vector<std::string> Args(const Arguments&... arguments) {
+    if (!S().recording) {
+        return {};
+    }
     return std::vector<std::string>{Text(arguments)...};
 }
 
 // ---- Recording and scripting ----
 
-// Records the call and finds the first script rule that applies to it.
+// Records the call and finds the first script rule that applies to it. The name must be a
+// string literal: its address identifies the function.
 std::optional<Outcome> Begin(const char* function, std::vector<std::string> args);
 void ApplyErrors(const std::optional<Outcome>& outcome);
 

@@ -60,11 +60,13 @@ void DeleteNames(GLsizei n, const GLuint* names, std::set<GLuint>& live) {
 void Uniform(const char* function, GLint location, GLsizei count, const GLfloat* values,
              int floatsPerElement) {
     State& s = S();
-    UniformUpload upload{function, s.currentProgram, location, count, {}};
-    if (count > 0 && values != nullptr) {
-        upload.values.assign(values, values + count * floatsPerElement);
+    if (s.recording) {
+        UniformUpload upload{function, s.currentProgram, location, count, {}};
+        if (count > 0 && values != nullptr) {
+            upload.values.assign(values, values + count * floatsPerElement);
+        }
+        s.uniformUploads.push_back(upload);
     }
-    s.uniformUploads.push_back(upload);
     auto program = s.programs.find(s.currentProgram);
     if (count < 0) {
         SetGlError(GL_INVALID_VALUE);
@@ -472,7 +474,7 @@ void APIENTRY glEnable(GLenum capability) {
             SetGlError(GL_INVALID_ENUM);
             return;
         }
-        S().enabled.insert(capability);
+        S().enabled[capability] = true;
     });
 }
 
@@ -483,7 +485,7 @@ void APIENTRY glDisable(GLenum capability) {
             SetGlError(GL_INVALID_ENUM);
             return;
         }
-        S().enabled.erase(capability);
+        S().enabled[capability] = false;
     });
 }
 
@@ -675,7 +677,8 @@ int GlCallsWithoutContext() {
 }
 
 bool IsGlEnabled(GLenum capability) {
-    return S().enabled.count(capability) != 0;
+    auto found = S().enabled.find(capability);
+    return found != S().enabled.end() && found->second;
 }
 
 GLboolean GlDepthMask() {

@@ -59,11 +59,30 @@ std::string Text(float value) {
 
 std::optional<Outcome> Begin(const char* function, std::vector<std::string> args) {
     State& s = S();
-    const int number = ++s.callCounts[function];
-    s.calls.push_back(Call{function, std::move(args)});
-    const Call& call = s.calls.back();
+    auto known = s.callCountOfLiteral.find(function);
+    if (known == s.callCountOfLiteral.end()) {
+        auto count = s.callCounts.find(function);
+        if (count == s.callCounts.end()) {
+            count = s.callCounts.emplace(function, 0).first;
+        }
+        known = s.callCountOfLiteral.emplace(function, &count->second).first;
+    }
+    const int number = ++*known->second;
+    const Call* call = nullptr;
+    if (s.recording) {
+        s.calls.push_back(Call{function, std::move(args)});
+        call = &s.calls.back();
+    }
     for (const ScriptRule& rule : s.rules) {
-        if (rule.function == function && rule.when(call, number)) {
+        if (rule.function != function) {
+            continue;
+        }
+        if (call == nullptr) {
+            s.unrecordedCall.function.assign(function);
+            s.unrecordedCall.args.clear();
+            call = &s.unrecordedCall;
+        }
+        if (rule.when(*call, number)) {
             return rule.outcome;
         }
     }
@@ -173,6 +192,10 @@ void ClearRecords() {
     s.debugOutput.clear();
     s.messageBoxes.clear();
     s.uniformUploads.clear();
+}
+
+void SetRecording(bool on) {
+    S().recording = on;
 }
 
 const std::vector<std::string>& DebugOutput() {

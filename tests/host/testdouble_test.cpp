@@ -387,4 +387,29 @@ TEST_F(DoubleTest, ScriptsMatchByCallNumberOrPredicateAndCanKeepTheOwnResult) {
     EXPECT_EQ(fake::CountCalls("GetAsyncKeyState"), 4);
 }
 
+TEST_F(GlDoubleTest, WithRecordingOffCallsStillAnswerAndCountButLeaveNoRecord) {
+    fake::ScriptKeyState(VK_SPACE, {static_cast<SHORT>(0x8000)});
+    // Call numbers go on counting while nothing is recorded.
+    fake::ScriptCall("glGetError", fake::CountCalls("glGetError") + 2,
+                     fake::Returns(GL_OUT_OF_MEMORY));
+    fake::ClearRecords();
+    fake::SetRecording(false);
+
+    EXPECT_EQ(GetAsyncKeyState(VK_SPACE), -32768);
+    glEnable(GL_BLEND);
+    EXPECT_TRUE(fake::IsGlEnabled(GL_BLEND));
+    const GLfloat value = 1.0f;
+    glUniform1fv(0, 1, &value);  // no program in use
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_OUT_OF_MEMORY));
+    EXPECT_TRUE(fake::Calls().empty());
+    EXPECT_TRUE(fake::UniformUploads().empty());
+
+    fake::SetRecording(true);
+    glDisable(GL_BLEND);
+    EXPECT_FALSE(fake::IsGlEnabled(GL_BLEND));
+    EXPECT_EQ(fake::CallTextsOf({"glDisable"}), (std::vector<std::string>{"glDisable(3042)"}));
+    EXPECT_EQ(fake::Calls().size(), 1u);
+}
+
 }  // namespace
