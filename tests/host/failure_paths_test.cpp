@@ -189,6 +189,7 @@ struct Row {
     std::vector<std::string> debug;  // the whole debugger output, in order
     std::vector<Box> boxes;          // the shell's failure boxes, in order
     std::map<std::string, int> left; // what the failed calls kept alive; everything else is gone
+    const char* survivor = nullptr;  // the scene's object that is still alive, if one is
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -230,6 +231,21 @@ std::vector<std::string> BoxesExpected(const Row& row) {
                                 box.caption == nullptr ? "" : box.caption, MB_ICONERROR, box.text));
     }
     return boxes;
+}
+
+// The scene's OpenGL objects while the game runs, by name.
+std::map<std::string, GLuint> SceneObjects() {
+    return {
+        {"Default program", g_scene.defaultMaterial->program->programId},
+        {"Red program", g_scene.red->program->programId},
+        {"Green program", g_scene.green->program->programId},
+        {"Blue program", g_scene.blue->program->programId},
+        {"Yellow program", g_scene.yellow->program->programId},
+        {"ball mesh", g_scene.ball.vertexArrayId},
+        {"obs mesh", g_scene.obs.vertexArrayId},
+        {"obsrev mesh", g_scene.obsrev.vertexArrayId},
+        {"square mesh", g_scene.square.vertexArrayId},
+    };
 }
 
 // Everything a run can leave alive, by kind; kinds with nothing alive are left out.
@@ -769,35 +785,28 @@ std::vector<Row> ProgramBuildRows() {
 // A deletion that fails keeps its object; every other one still goes. A program that stays keeps
 // its two shaders, which go only with it.
 std::vector<Row> ReleaseRows() {
-    struct Step {
-        const char* name;
-        const char* function;
-        int nth;
-        std::map<std::string, int> left;
-    };
     const std::map<std::string, int> program = {{"program", 1}, {"shader", 2}};
     const std::map<std::string, int> vertexArray = {{"vertex array", 1}};
-    const std::vector<Step> steps = {
-        {"DefaultProgram", "glDeleteProgram", 1, program},
-        {"BallMesh", "glDeleteVertexArrays", 1, vertexArray},
-        {"ObsMesh", "glDeleteVertexArrays", 2, vertexArray},
-        {"RedProgram", "glDeleteProgram", 2, program},
-        {"BlueProgram", "glDeleteProgram", 3, program},
-        {"GreenProgram", "glDeleteProgram", 4, program},
-        {"YellowProgram", "glDeleteProgram", 5, program},
-        {"ObsrevMesh", "glDeleteVertexArrays", 3, vertexArray},
-        {"SquareMesh", "glDeleteVertexArrays", 4, vertexArray},
-    };
+    // Each object with the call of its kind that deletes it.
+    const std::vector<std::pair<const char*, int>> order = {
+        {"Default program", 1}, {"ball mesh", 1},      {"obs mesh", 2},
+        {"Red program", 2},     {"Blue program", 3},   {"Green program", 4},
+        {"Yellow program", 5},  {"obsrev mesh", 3},    {"square mesh", 4}};
     std::vector<Row> rows;
-    for (const Step& step : steps) {
-        const std::string what =
-            std::string(step.function) == "glDeleteProgram" ? "program" : "vertex array";
-        rows.push_back({std::string("Release_") + step.name,
-                        {GlFails(step.function, step.nth, GL_INVALID_VALUE)},
-                        Ending::Closed,
-                        {"OpenGL failed to delete the " + what + ": " + kInvalidValue},
-                        {},
-                        step.left});
+    for (const auto& [object, nth] : order) {
+        const bool isProgram = std::string(object).find("program") != std::string::npos;
+        std::string name = std::string("Release_") + object;
+        name[name.find(' ')] = '_';
+        Row row{name,
+                {GlFails(isProgram ? "glDeleteProgram" : "glDeleteVertexArrays", nth,
+                         GL_INVALID_VALUE)},
+                Ending::Closed,
+                {std::string("OpenGL failed to delete the ") +
+                 (isProgram ? "program: " : "vertex array: ") + kInvalidValue},
+                {},
+                isProgram ? program : vertexArray};
+        row.survivor = object;
+        rows.push_back(row);
     }
     return rows;
 }
@@ -874,8 +883,10 @@ TEST_P(FailurePathsTest, ShowsItsMessagesEndsWithItsCodeAndLeavesNothingElseAliv
     }
     // Every run is offered its way out, so a start-up that goes on when it should not still ends.
     const Ending ending = row.ending;
-    fake::SetPeekHook([ending](int peekCall) {
+    std::map<std::string, GLuint> sceneObjects;
+    fake::SetPeekHook([ending, &sceneObjects](int peekCall) {
         if (peekCall == kQuitAtPeek) {
+            sceneObjects = SceneObjects();
             if (ending == Ending::Escaped) {
                 fake::PostTestMessage(g_mainWindow, WM_CHAR, VK_ESCAPE, 0);
             } else {
@@ -896,6 +907,13 @@ TEST_P(FailurePathsTest, ShowsItsMessagesEndsWithItsCodeAndLeavesNothingElseAliv
     EXPECT_EQ(fake::DebugOutput(), row.debug);
     EXPECT_EQ(BoxesShown(mainWindow), BoxesExpected(row));
     EXPECT_EQ(AliveAfterwards(), row.left);
+    if (row.survivor != nullptr) {
+        const bool isProgram = std::string(row.survivor).find("program") != std::string::npos;
+        const std::set<GLuint> alive = fake::LiveGlObjects(
+            isProgram ? fake::GlObjectKind::Program : fake::GlObjectKind::VertexArray);
+        ASSERT_EQ(sceneObjects.count(row.survivor), 1u);
+        EXPECT_EQ(alive, std::set<GLuint>{sceneObjects[row.survivor]}) << row.survivor;
+    }
     for (const Fault& fault : row.faults) {
         EXPECT_TRUE(Reached(fault)) << fault.name << " #" << fault.nth << " never came";
     }
