@@ -28,6 +28,16 @@ void Ignore(const Arguments&...) {}
 KELVO_GL_FUNCTIONS(KELVO_DO_NOTHING)
 #undef KELVO_DO_NOTHING
 
+// The one run-time function that counts its calls: every frame uploads three matrices for each
+// of its nine draws, which shows the frames drew the whole scene.
+constexpr long kUploadsPerFrame = 27;
+long g_uploads = 0;
+bool g_frameWasIncomplete = false;
+
+void APIENTRY CountUpload(GLint, GLsizei, GLboolean, const GLfloat*) {
+    ++g_uploads;
+}
+
 struct EntryPoints {
 #define KELVO_ENTRY_POINT_FIELD(result, name, parameters, arguments) name##Proc name;
     KELVO_GL_FUNCTIONS(KELVO_ENTRY_POINT_FIELD)
@@ -42,6 +52,7 @@ void PointEntryPointsAtNothing() {
     name = &Nothing_##name;
     KELVO_GL_FUNCTIONS(KELVO_SAVE_AND_REPLACE)
 #undef KELVO_SAVE_AND_REPLACE
+    glUniformMatrix4fv = &CountUpload;
 }
 
 void RestoreEntryPoints() {
@@ -81,9 +92,14 @@ void ShutDown() {
 }
 
 void UpdateGameAndDrawScene(benchmark::State& state) {
+    g_uploads = 0;
     for (auto _ : state) {
         const Vector3 ballPosition = UpdateGame();
         DrawScene(ballPosition);
+    }
+    if (g_uploads != kUploadsPerFrame * static_cast<long>(state.iterations())) {
+        g_frameWasIncomplete = true;
+        state.SkipWithError("a frame did not upload the transforms of all nine draws");
     }
 }
 BENCHMARK(UpdateGameAndDrawScene);
@@ -104,5 +120,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     RestoreEntryPoints();
     ShutDown();
-    return 0;
+    return g_frameWasIncomplete ? 1 : 0;
 }
