@@ -29,6 +29,13 @@ STEPS = [
 ROOT = Path(__file__).resolve().parents[1]
 GAME_FOLDERS = {"app", "game", "graphics", "scene"}
 
+# Standard library spellings shortened for reading.
+SHORT_NAMES = [
+    ("std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >",
+     "std::string"),
+    ("std::vector<std::string, std::allocator<std::string > >", "std::vector<std::string>"),
+]
+
 LINE = re.compile(r"^\s*([\d,]+)\s+(?:\(\s*[\d.]+%\)\s+)?(\S.*)$")
 
 
@@ -68,6 +75,8 @@ def rows_of(out, inclusive):
             continue
         place = re.sub(r"\s+\[[^\]]*\]$", "", match.group(2))
         source, name = place.split(":", 1) if ":" in place else ("???", place)
+        for long_name, short_name in SHORT_NAMES:
+            name = name.replace(long_name, short_name)
         rows.append((source, name, int(match.group(1).replace(",", ""))))
     return rows
 
@@ -145,6 +154,11 @@ def main():
         for name, cost in sorted(costs.items(), key=lambda item: -item[1])[:args.top]:
             where = origin.get(name, "library")
             print(f"{cost:12,.0f} {100 * cost / per_frame:5.1f}%  [{where}] {name}")
+
+        print("\nThe game's own functions (self cost per frame):")
+        for name, cost in sorted(costs.items(), key=lambda item: -item[1]):
+            if origin.get(name) == "game" and cost >= 1:
+                print(f"{cost:12,.0f} {100 * cost / per_frame:5.1f}%  {name}")
 
         incl_low, incl_high = (inclusive_costs(rows_of(out, True)) for out in runs)
         print("\nSteps of a frame (inclusive cost per frame):")
