@@ -8,24 +8,22 @@
 #include "platform/platform.h"
 #include "scene/scene.h"
 
-namespace {
-
-void RunFrame() {
-    g_frameTimer.Update();
-    const Vector3 ballPosition = UpdateGame();
-
+void ClearFrame() {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glGetError();  // clears a pending error flag; nothing in a frame tests for errors
     glClearDepth(1.0);
     // The depth clear obeys the depth write mask, which the last program drawn may have turned off.
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
+void RunFrame() {
+    g_frameTimer.Update();
+    const Vector3 ballPosition = UpdateGame();
+    ClearFrame();
     DrawScene(ballPosition);
     SwapBuffers(g_renderContext.deviceContext);
 }
-
-}  // namespace
 
 bool RunFrameLoop(int& exitCode) {
     MSG message;

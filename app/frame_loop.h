@@ -3,3 +3,10 @@
 
 // Runs until WM_QUIT, releases the scene and hands back the quit message's code.
 bool RunFrameLoop(int& exitCode);
+
+// One frame: frame timer, game step, clear, scene, swap. The loop runs it whenever the queue is
+// empty; it needs a completed scene set-up.
+void RunFrame();
+
+// A frame's clear: opaque black, depth 1, with depth writing turned on first.
+void ClearFrame();

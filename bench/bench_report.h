@@ -1,0 +1,36 @@
+// What the benchmark programs share: their lines of output and the spread of a set of figures.
+// Each line goes to the debugger output with the prefix "bench ", so a script running them under
+// Wine can pick the figures out of everything else written there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// One line of results; no line end is added.
+void WriteBenchLine(const std::string& text);
+
+// The text with a fixed number of decimals, as printf's %.Nf writes it.
+std::string FormatFixed(double value, int decimals);
+
+struct Spread {
+    double minimum;
+    double median;
+    double maximum;
+};
+
+// The figures must not be empty.
+Spread GetSpread(std::vector<double> figures);
+
+// "min A, median B, max C", each with the given decimals.
+std::string FormatSpread(const Spread& spread, int decimals);
+
+// Hands every pending message to its window procedure, one per pass, as the frame loop does
+// before each frame. False once WM_QUIT has been taken.
+bool DrainMessages();
+
+// The time of this moment and of the process's creation, with the first the moment of the first
+// swapped frame. Reports the time between them and both as Unix time, so that a script can also
+// measure from before Wine started the process.
+void WriteFirstSwapLine();

@@ -1,0 +1,35 @@
+// The game's start-up up to its first swapped frame: the same steps as the game's WinMain,
+// messages drained as the frame loop does before its first frame, one frame, then the game's
+// release. Writes the time from process creation to the return of that frame's swap.
+#include "app/debug_output.h"
+#include "app/frame_loop.h"
+#include "app/main_window.h"
+#include "bench/bench_report.h"
+#include "platform/platform.h"
+#include "scene/scene.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
+    if (RegisterMainWindowClass(instance) == 0) {
+        return 2;
+    }
+    g_mainWindow = CreateMainWindow(instance, initialShowState);
+    if (g_mainWindow == nullptr) {
+        UnregisterMainWindowClass(instance);
+        return 2;
+    }
+    int exitCode = 2;
+    if (!SetUpScene()) {
+        WriteBenchLine("failed: the scene could not be set up: " + FirstDebugMessage());
+    } else if (!DrainMessages()) {
+        WriteBenchLine("failed: the window was closed before the first frame");
+        ReleaseScene();
+    } else {
+        RunFrame();
+        WriteFirstSwapLine();
+        ReleaseScene();
+        exitCode = 0;
+    }
+    DestroyMainWindow();
+    UnregisterMainWindowClass(instance);
+    return exitCode;
+}
