@@ -56,11 +56,31 @@ long long UnixTime100ns(const FILETIME& time) {
     return ticks - kUnixEpochInFileTime;
 }
 
-}  // namespace
+struct StartUpStep {
+    const char* name;
+    long long time;
+};
 
-void WriteFirstSwapLine() {
+constexpr int kMostStartUpSteps = 8;
+StartUpStep g_startUpSteps[kMostStartUpSteps];
+int g_startUpStepCount = 0;
+
+long long UnixTimeNow100ns() {
     FILETIME now;
     GetSystemTimePreciseAsFileTime(&now);
+    return UnixTime100ns(now);
+}
+
+}  // namespace
+
+void MarkStartUpStep(const char* name) {
+    if (g_startUpStepCount < kMostStartUpSteps) {
+        g_startUpSteps[g_startUpStepCount++] = StartUpStep{name, UnixTimeNow100ns()};
+    }
+}
+
+void WriteFirstSwapLine() {
+    const long long swapped = UnixTimeNow100ns();
     FILETIME creation;
     FILETIME exit;
     FILETIME kernel;
@@ -70,7 +90,16 @@ void WriteFirstSwapLine() {
         return;
     }
     const long long created = UnixTime100ns(creation);
-    const long long swapped = UnixTime100ns(now);
+    std::string steps;
+    long long stepStart = created;
+    for (int i = 0; i < g_startUpStepCount; ++i) {
+        steps += std::string(i == 0 ? "" : ", ") + g_startUpSteps[i].name + " " +
+                 FormatFixed((g_startUpSteps[i].time - stepStart) / 1.0e4, 1);
+        stepStart = g_startUpSteps[i].time;
+    }
+    steps += std::string(g_startUpStepCount == 0 ? "" : ", ") + "first frame " +
+             FormatFixed((swapped - stepStart) / 1.0e4, 1);
+    WriteBenchLine("start-up steps in ms: " + steps);
     WriteBenchLine("start-up: first swap " + FormatFixed((swapped - created) / 1.0e4, 1) +
                    " ms after process creation (unix time in 100 ns: created " +
                    std::to_string(created) + ", first swap " + std::to_string(swapped) + ")");

@@ -30,7 +30,10 @@ std::string FormatSpread(const Spread& spread, int decimals);
 // before each frame. False once WM_QUIT has been taken.
 bool DrainMessages();
 
-// The time of this moment and of the process's creation, with the first the moment of the first
-// swapped frame. Reports the time between them and both as Unix time, so that a script can also
-// measure from before Wine started the process.
+// Notes the time at which a step of the start-up ended (at most eight steps are kept).
+void MarkStartUpStep(const char* name);
+
+// Takes this moment as the return of the first swapped frame and reports the time from the
+// process's creation to it, with both as Unix time so that a script can also measure from before
+// Wine started the process, and the time each marked step took.
 void WriteFirstSwapLine();

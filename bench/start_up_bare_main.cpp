@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
+    MarkStartUpStep("to WinMain");
     if (RegisterMainWindowClass(instance) == 0) {
         return 2;
     }
@@ -16,9 +17,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
         UnregisterMainWindowClass(instance);
         return 2;
     }
+    MarkStartUpStep("window");
     int exitCode = 2;
     g_renderContext.window = g_mainWindow;
-    if (!CreateRenderContext()) {
+    const bool contextReady = CreateRenderContext();
+    MarkStartUpStep("rendering context");
+    if (!contextReady) {
         WriteBenchLine("failed: no rendering context");
     } else if (!DrainMessages()) {
         WriteBenchLine("failed: the window was closed before the first frame");

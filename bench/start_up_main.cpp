@@ -9,6 +9,7 @@
 #include "scene/scene.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
+    MarkStartUpStep("to WinMain");
     if (RegisterMainWindowClass(instance) == 0) {
         return 2;
     }
@@ -17,8 +18,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
         UnregisterMainWindowClass(instance);
         return 2;
     }
+    MarkStartUpStep("window");
     int exitCode = 2;
-    if (!SetUpScene()) {
+    const bool sceneReady = SetUpScene();
+    MarkStartUpStep("scene set-up");
+    if (!sceneReady) {
         WriteBenchLine("failed: the scene could not be set up: " + FirstDebugMessage());
     } else if (!DrainMessages()) {
         WriteBenchLine("failed: the window was closed before the first frame");

@@ -38,6 +38,8 @@ import harness  # noqa: E402
 DEBUGSTR = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
 FIRST_SWAP = re.compile(r"start-up: first swap ([0-9.]+) ms after process creation "
                         r"\(unix time in 100 ns: created (\d+), first swap (\d+)\)")
+STEPS = re.compile(r"start-up steps in ms: (.*)")
+STEP = re.compile(r"(.+?) ([0-9.]+)$")
 RUN_TIMEOUT = 900.0
 
 
@@ -163,6 +165,7 @@ def start_up(session, runs):
     print(f"\n== Start-up to the first swapped frame: {runs} runs of each, alternated "
           f"(after one uncounted run of each)", flush=True)
     figures = {p: {"in process": [], "from wine64": [], "before creation": []} for p in programs}
+    steps = {p: {} for p in programs}  # step name: its times in ms, in the step order
     session.start_keeper()
     try:
         for round_number in range(runs + 1):
@@ -184,8 +187,16 @@ def start_up(session, runs):
                 if counted:
                     for key, value in zip(("in process", "from wine64", "before creation"), row):
                         figures[program][key].append(value)
+                    for line in lines:
+                        m = STEPS.match(line)
+                        for part in (m.group(1).split(", ") if m else []):
+                            name, value = STEP.match(part).groups()
+                            steps[program].setdefault(name, []).append(float(value))
     finally:
         session.stop_keeper()
+    for program in programs:
+        print(f"{program} step times, medians (each from the end of the step before, the first from process creation): " + ", ".join(
+            f"{name} {statistics.median(values):.1f} ms" for name, values in steps[program].items()))
     game, bare = (figures[p] for p in programs)
     for key, what in (("in process", "process creation to first swap"),
                       ("from wine64", "wine64 started to first swap")):
