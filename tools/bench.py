@@ -156,7 +156,7 @@ def frame_rate(session, args, repeat):
                 ratios.append(float(m.group(1)))
     if len(ratios) != repeat:
         raise BenchError("KelvoFrameRate.exe printed no ratio")
-    print(f"ratio over the {repeat} runs: " + ", ".join(f"{r:.3f}" for r in ratios))
+    print(f"ratio to the floor in the {repeat} runs: " + ", ".join(f"{r:.3f}" for r in ratios))
     return ratios
 
 
@@ -194,9 +194,11 @@ def start_up(session, runs):
                             steps[program].setdefault(name, []).append(float(value))
     finally:
         session.stop_keeper()
+    print("step times in ms, medians (each from the end of the step before, the first from the "
+          "process's creation):")
     for program in programs:
-        print(f"{program} step times, medians (each from the end of the step before, the first from process creation): " + ", ".join(
-            f"{name} {statistics.median(values):.1f} ms" for name, values in steps[program].items()))
+        print(f"   {program:21} " + ", ".join(f"{name} {statistics.median(values):.1f}"
+                                              for name, values in steps[program].items()))
     game, bare = (figures[p] for p in programs)
     for key, what in (("in process", "process creation to first swap"),
                       ("from wine64", "wine64 started to first swap")):
