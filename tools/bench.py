@@ -151,12 +151,14 @@ def frame_rate(session, args, repeat):
         if status != 0:
             raise BenchError(f"KelvoFrameRate.exe exited {status}")
         for line in lines:
-            m = re.match(r"ratio to the floor: ([0-9.]+)", line)
+            m = re.match(r"ratio to the floor: ([0-9.]+) \(block pairs min [0-9.]+, "
+                         r"median ([0-9.]+)", line)
             if m:
-                ratios.append(float(m.group(1)))
+                ratios.append((float(m.group(1)), float(m.group(2))))
     if len(ratios) != repeat:
         raise BenchError("KelvoFrameRate.exe printed no ratio")
-    print(f"ratio to the floor in the {repeat} runs: " + ", ".join(f"{r:.3f}" for r in ratios))
+    print(f"ratio to the floor in the {repeat} runs (median of its block pairs): " +
+          ", ".join(f"{whole:.3f} ({pairs:.3f})" for whole, pairs in ratios))
     return ratios
 
 
