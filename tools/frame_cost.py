@@ -14,6 +14,8 @@ from pathlib import Path
 # Steps of a frame whose inclusive cost is shown, by the start of their demangled names.
 STEPS = [
     "RunFrameLoop(",
+    "RunFrame(",
+    "ClearFrame(",
     "FrameTimer::Update(",
     "UpdateGame(",
     "DrawScene(",
