@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/debug_output.h"
+#include "app/main_window.h"
 
 void WriteBenchLine(const std::string& text) {
     WriteDebugMessage("bench " + text);
@@ -29,6 +30,25 @@ std::string FormatSpread(const Spread& spread, int decimals) {
     return "min " + FormatFixed(spread.minimum, decimals) + ", median " +
            FormatFixed(spread.median, decimals) + ", max " +
            FormatFixed(spread.maximum, decimals);
+}
+
+bool OpenGameWindow(HINSTANCE instance, int initialShowState) {
+    if (RegisterMainWindowClass(instance) == 0) {
+        WriteBenchLine("failed: the window class could not be registered");
+        return false;
+    }
+    g_mainWindow = CreateMainWindow(instance, initialShowState);
+    if (g_mainWindow == nullptr) {
+        UnregisterMainWindowClass(instance);
+        WriteBenchLine("failed: the window could not be made");
+        return false;
+    }
+    return true;
+}
+
+void CloseGameWindow(HINSTANCE instance) {
+    DestroyMainWindow();
+    UnregisterMainWindowClass(instance);
 }
 
 bool DrainMessages() {

@@ -26,6 +26,13 @@ Spread GetSpread(std::vector<double> figures);
 // "min A, median B, max C", each with the given decimals.
 std::string FormatSpread(const Spread& spread, int decimals);
 
+// The game's window class and main window (g_mainWindow), made as the game's WinMain makes them.
+// On failure writes why, leaves no class registered and returns false.
+bool OpenGameWindow(HINSTANCE instance, int initialShowState);
+
+// Destroys the main window and unregisters its class, as the game does before it exits.
+void CloseGameWindow(HINSTANCE instance);
+
 // Hands every pending message to its window procedure, one per pass, as the frame loop does
 // before each frame. False once WM_QUIT has been taken.
 bool DrainMessages();

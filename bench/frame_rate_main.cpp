@@ -13,7 +13,6 @@
 #include "app/debug_output.h"
 #include "app/frame_loop.h"
 #include "app/frame_timer.h"
-#include "app/main_window.h"
 #include "bench/bench_report.h"
 #include "game/game.h"
 #include "graphics/render_context.h"
@@ -204,14 +203,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int initial
     }
     const Clock clock = {1.0 / static_cast<double>(frequency.QuadPart)};
 
-    if (RegisterMainWindowClass(instance) == 0) {
-        WriteBenchLine("failed: the window class could not be registered");
-        return 2;
-    }
-    g_mainWindow = CreateMainWindow(instance, initialShowState);
-    if (g_mainWindow == nullptr) {
-        UnregisterMainWindowClass(instance);
-        WriteBenchLine("failed: the window could not be made");
+    if (!OpenGameWindow(instance, initialShowState)) {
         return 2;
     }
     int exitCode = 2;
@@ -229,7 +221,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int initial
         }
         ReleaseScene();
     }
-    DestroyMainWindow();
-    UnregisterMainWindowClass(instance);
+    CloseGameWindow(instance);
     return exitCode;
 }

@@ -9,12 +9,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
     MarkStartUpStep("to WinMain");
-    if (RegisterMainWindowClass(instance) == 0) {
-        return 2;
-    }
-    g_mainWindow = CreateMainWindow(instance, initialShowState);
-    if (g_mainWindow == nullptr) {
-        UnregisterMainWindowClass(instance);
+    if (!OpenGameWindow(instance, initialShowState)) {
         return 2;
     }
     MarkStartUpStep("window");
@@ -33,7 +28,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
         exitCode = 0;
     }
     DestroyRenderContext();
-    DestroyMainWindow();
-    UnregisterMainWindowClass(instance);
+    CloseGameWindow(instance);
     return exitCode;
 }

@@ -3,19 +3,13 @@
 // release. Writes the time from process creation to the return of that frame's swap.
 #include "app/debug_output.h"
 #include "app/frame_loop.h"
-#include "app/main_window.h"
 #include "bench/bench_report.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
     MarkStartUpStep("to WinMain");
-    if (RegisterMainWindowClass(instance) == 0) {
-        return 2;
-    }
-    g_mainWindow = CreateMainWindow(instance, initialShowState);
-    if (g_mainWindow == nullptr) {
-        UnregisterMainWindowClass(instance);
+    if (!OpenGameWindow(instance, initialShowState)) {
         return 2;
     }
     MarkStartUpStep("window");
@@ -33,7 +27,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int initialShowState) {
         ReleaseScene();
         exitCode = 0;
     }
-    DestroyMainWindow();
-    UnregisterMainWindowClass(instance);
+    CloseGameWindow(instance);
     return exitCode;
 }
