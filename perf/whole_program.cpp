@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/win_main.h"
 #include "testdouble/fake.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ int main(int argc, char** argv) {
             fake::PostTestMessage(g_mainWindow, WM_CLOSE, 0, 0);
         }
     });
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-    const int exitCode = WinMain(instance, nullptr, nullptr, SW_SHOWDEFAULT);
+    const int exitCode = WinMain(kelvo_test::TestInstance(), nullptr, nullptr, SW_SHOWDEFAULT);
 
     for (const std::string& text : fake::DebugOutput()) {
         std::fprintf(stderr, "debugger output: %s\n", text.c_str());
