@@ -38,11 +38,27 @@ CLIENT_OFFSET = (2, 2)
 REPO_ROOT = Path(__file__).resolve().parents[2]
 DLL_OVERRIDES = "mscoree,mshtml,winemenubuilder.exe=d"
 
-# Seconds; each can be raised through the environment on a slow machine.
-TEST_TIMEOUT = float(os.environ.get("KELVO_E2E_TIMEOUT", "180"))
+# Seconds; each can be raised through the environment on a slow machine. They are limits, not
+# waits: every wait ends as soon as the state it polls for is there.
+TEST_TIMEOUT = float(os.environ.get("KELVO_E2E_TIMEOUT", "240"))
 PREFIX_BUILD_TIMEOUT = float(os.environ.get("KELVO_E2E_PREFIX_TIMEOUT", "900"))
-WINDOW_TIMEOUT = float(os.environ.get("KELVO_E2E_WINDOW_TIMEOUT", "60"))
-TOOL_TIMEOUT = 20.0
+WINDOW_TIMEOUT = float(os.environ.get("KELVO_E2E_WINDOW_TIMEOUT", "120"))
+# For the game to reach a state: a picture, a debugger message, an exit.
+STATE_TIMEOUT = float(os.environ.get("KELVO_E2E_STATE_TIMEOUT", "60"))
+TOOL_TIMEOUT = 30.0
+
+# How long one press of a key read with GetAsyncKeyState lasts. On a quiet machine the game runs
+# about 1,500 frames a second and a camera key moves the view 0.2 units a frame, so a hold of
+# even 50 ms sends the view far past the scene; on a loaded one a short press can fall between
+# two frames. So a key is pressed for this known time, again and again, until the picture shows
+# that frames saw it (press_until): about 15 frames a press when quiet, and as many presses as
+# the frame rate needs when busy.
+KEY_PULSE = 0.01
+
+# Where the scene draws nothing at the start (between the blue squares and the yellow pillars),
+# relative to the drawing area: black as soon as the game has drawn a frame.
+EMPTY_AREA = (240, 120, 120, 90)
+BLACK = (0, 0, 0)
 
 
 class HarnessError(Exception):
@@ -223,7 +239,7 @@ class Xvfb:
         self.proc = None
         self.display = None
 
-    def start(self, timeout=30):
+    def start(self, timeout=60):
         # Start at a random number so parallel tests rarely try the same one.
         first = random.randint(100, 899)
         for n in list(range(first, 1000)) + list(range(100, first)):
@@ -255,7 +271,10 @@ class Xvfb:
                 return None
             if owner != self.proc.pid:
                 return None
-            ok = run(["xdpyinfo", "-display", self.display], check=False, timeout=5).returncode == 0
+            try:
+                ok = run(["xdpyinfo", "-display", self.display], check=False).returncode == 0
+            except WaitTimeout:
+                ok = False  # a slow machine: ask again
             return "ready" if ok else None
         state = poll(f"Xvfb {self.display} to accept connections", ready, timeout, 0.1)
         return state == "ready"
@@ -593,7 +612,7 @@ class Game:
     def running(self):
         return self.proc.poll() is None
 
-    def wait_exit(self, timeout=30):
+    def wait_exit(self, timeout=STATE_TIMEOUT):
         """Waits for the game to end; returns its exit status (Windows -1 is 255)."""
         poll("the game to exit", lambda: not self.running(), timeout)
         return self.proc.returncode
@@ -613,7 +632,7 @@ class Game:
                 msgs.append(decode_debugstr(m.group(1)))
         return msgs
 
-    def wait_debug(self, pattern, timeout=30):
+    def wait_debug(self, pattern, timeout=STATE_TIMEOUT):
         """Waits for a debug message matching the regex; returns the match."""
         rx = re.compile(pattern)
 
@@ -624,6 +643,17 @@ class Game:
                     return m
             return None
         return poll(f"debug output matching {pattern!r}", find, timeout)
+
+    def stays_running(self, seconds):
+        """Watches the game for `seconds` and fails as soon as it exits. Only half of showing
+        that it keeps running: the test must then ask it for something it has to answer."""
+        end = time.monotonic() + seconds
+        while self.running():
+            if time.monotonic() >= end:
+                return
+            time.sleep(0.1)
+        raise HarnessError(f"the game exited with {self.proc.returncode} while it should keep "
+                           f"running; stderr:\n{self.stderr_text()[-2000:]}")
 
     def crash_report(self):
         """Wine's report of an unhandled exception, or '' when there was none."""
@@ -680,7 +710,7 @@ class Game:
             return None
         return poll(f"window {name!r} of pid {self.pid}", find, timeout, 0.2)
 
-    def wait_window_gone(self, win, timeout=30):
+    def wait_window_gone(self, win, timeout=STATE_TIMEOUT):
         """Waits until the window is destroyed or unmapped (Wine needs ~2 s without a WM)."""
         def gone():
             g = self.geometry(win, check=False)
@@ -753,12 +783,39 @@ class Game:
         self.x("xdotool", "keyup", *keys)
 
     def hold(self, win, key, seconds):
-        """Holds a key for a time (movement keys read with GetAsyncKeyState)."""
+        """Holds a key for a time (movement keys read with GetAsyncKeyState). Whether any frame
+        saw it depends on the machine's load: to see an effect, use press_until."""
         self.keydown(win, key)
         try:
             time.sleep(seconds)
         finally:
             self.x("xdotool", "keyup", key)
+
+    def pulse(self, key, seconds=KEY_PULSE):
+        """Holds a key for a known time, timed by one xdotool run (the focus is the caller's)."""
+        try:
+            self.x("xdotool", "keydown", "--delay", "0", key, "sleep", f"{seconds:.3f}",
+                   "keyup", "--delay", "0", key)
+        except BaseException:
+            self.x("xdotool", "keyup", key, check=False)  # never leave it held
+            raise
+
+    def press_until(self, win, key, area, measure, accept, what, timeout=STATE_TIMEOUT):
+        """Presses a key for KEY_PULSE at a time until the picture shows its effect: after each
+        press, `measure` of a screenshot of `area` is passed to `accept`. Returns the first
+        accepted measure; a time-out names the last one seen."""
+        self.focus(win)
+        presses = []
+        started = time.monotonic()
+
+        def press_and_look():
+            self.pulse(key)
+            presses.append(key)
+            return self.area_image(area)
+        value = self._wait_measure(press_and_look, measure, accept, what, timeout)
+        log(f"{key}: {len(presses)} presses of {KEY_PULSE * 1000:.0f} ms in "
+            f"{time.monotonic() - started:.1f} s gave {value}")
+        return value
 
     def click(self, win, x, y, button=1):
         """Clicks at (x, y) relative to the window's top-left corner."""
@@ -782,7 +839,47 @@ class Game:
         self.x("import", "-window", "root", "-depth", "8", f"ppm:{path}", timeout=60)
         return read_ppm(path)
 
-    def wait_area_color(self, area, color, timeout=20):
+    def area_image(self, area):
+        """A screenshot of a screen area (anything with absolute x, y, width, height)."""
+        return self.screenshot().crop(area.x, area.y, area.width, area.height)
+
+    def _wait_measure(self, image, measure, accept, what, timeout):
+        seen = []
+
+        def check():
+            value = measure(image())
+            seen[:] = [value]
+            return (value,) if accept(value) else None
+        try:
+            return poll(what, check, timeout)[0]
+        except WaitTimeout as e:
+            raise WaitTimeout(f"{e}; last seen: {seen[0] if seen else 'no picture'}") from None
+
+    def wait_image(self, area, measure, accept, what, timeout=STATE_TIMEOUT):
+        """Takes screenshots of an area until accept(measure(image)); returns that measure. A
+        time-out names the last measure seen."""
+        return self._wait_measure(lambda: self.area_image(area), measure, accept, what, timeout)
+
+    def wait_steady(self, area, measure, what, timeout=STATE_TIMEOUT):
+        """Waits until `measure` of an area gives the same value, not None, in two screenshots
+        in a row (the effect of earlier input has reached the screen); returns it."""
+        last = []
+
+        def same(value):
+            steady = value is not None and last == [value]
+            last[:] = [value]
+            return steady
+        return self.wait_image(area, measure, same, what, timeout)
+
+    def wait_drawn(self, win, timeout=STATE_TIMEOUT):
+        """Waits until the game has drawn a frame into its window: the drawing area exists and
+        the part of it that the scene leaves empty is black. Returns the drawing area."""
+        _, gl = self.gl_area(win)
+        x, y, w, hgt = EMPTY_AREA
+        self.wait_area_color(Geometry(gl.x + x, gl.y + y, w, hgt, True), BLACK, timeout)
+        return gl
+
+    def wait_area_color(self, area, color, timeout=STATE_TIMEOUT):
         """Waits until every pixel of a screen area (anything with absolute x, y, width,
         height, e.g. a Geometry) shows `color`; on time-out reports what it showed."""
         seen = {}

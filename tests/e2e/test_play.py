@@ -1,5 +1,6 @@
-# End-to-end check that the game takes a minute of random play without harm: keys and clicks
-# only to its own window (Escape and Alt aside), then it still closes cleanly with Alt+F4.
+# End-to-end checks of play: the camera keys move the view the right way, and the game takes a
+# minute of random play without harm: keys and clicks only to its own window (Escape and Alt
+# aside), then it still closes cleanly with Alt+F4.
 import random
 import time
 import unittest
@@ -14,39 +15,51 @@ def is_yellow(pixel):
     return pixel[0] > 150 and pixel[1] > 150 and pixel[2] < 80
 
 
-def yellow_pillars(image):
-    """Mean x and sampled count of the pillars' pixels (every 2nd column, every 4th row)."""
+def pillars_x(image):
+    """The pillars' mean x (every 2nd column, every 4th row), or None when they are not seen."""
     xs = [x for y in range(0, image.height, 4) for x in range(0, image.width, 2)
           if is_yellow(image.pixel(x, y))]
-    return (sum(xs) / len(xs) if xs else None), len(xs)
+    return sum(xs) / len(xs) if xs else None
+
+
+def pillars_width(image):
+    """The pillars' width in pixels (their widest row, every 4th row sampled); it only grows as
+    the camera comes nearer, as long as they are on the picture (0 when they are not)."""
+    return max(sum(1 for x in range(image.width) if is_yellow(image.pixel(x, y)))
+               for y in range(0, image.height, 4))
 
 
 class PlayTest(unittest.TestCase):
     def test_camera_keys_move_the_view_the_right_way(self):
         with h.Game() as game:
             win = game.wait_window()
-            _, gl = game.gl_area(win)
-            time.sleep(1)
+            gl = game.wait_drawn(win)
 
-            def tap(key):
-                # Down and up in one go: a few frames' worth of the key, each moving 0.2.
-                game.focus(win)
-                game.x("xdotool", "keydown", key, "keyup", key)
-                time.sleep(0.3)
-                return yellow_pillars(game.screenshot().crop(gl.x, gl.y, gl.width, gl.height))
+            def change(key, measure, done):
+                """Presses key until done(before, measure of the picture), where before is the
+                measure of the still picture before the first press; returns (before, after)."""
+                before = game.wait_steady(gl, measure, f"a still picture before {key}")
+                after = game.press_until(win, key, gl, measure, lambda v: done(before, v),
+                                         f"{key} to change the picture")
+                return before, after
 
-            x0, _ = yellow_pillars(game.screenshot().crop(gl.x, gl.y, gl.width, gl.height))
-            self.assertIsNotNone(x0, "the pillars are on screen")
-            x_d, _ = tap("d")
-            self.assertIsNotNone(x_d)
-            self.assertLess(x_d, x0 - 5, "D moves the camera right, so the world moves left")
-            x_a, _ = tap("a")
-            self.assertGreater(x_a, x_d + 5, "A moves the camera left")
-            _, near = tap("w")
-            _, far = tap("s")
-            _, farther = tap("s")
-            self.assertGreater(near, far, "W moves the camera in, S out again")
-            self.assertGreater(far, farther)
+            def moved(least):
+                # Either way: a key that moves the wrong way then fails at once.
+                return lambda before, value: value is None or abs(value - before) >= least
+
+            # At the start one camera step widens or narrows the pillars by about 1 pixel and
+            # moves them about 10 pixels across. Zoom first, while they stand in the middle.
+            start, near = change("w", pillars_width, moved(2))
+            self.assertGreater(near, start, "W moves the camera in")
+            _, far = change("s", pillars_width,
+                            lambda before, value: value <= start - 2 or value >= before + 2)
+            self.assertLess(far, start, "S moves the camera out, past where it started")
+            before, after = change("d", pillars_x, moved(5))
+            self.assertIsNotNone(after, "the pillars stay on screen")
+            self.assertLess(after, before, "D moves the camera right, so the world moves left")
+            before, after = change("a", pillars_x, moved(5))
+            self.assertIsNotNone(after, "the pillars stay on screen")
+            self.assertGreater(after, before, "A moves the camera left")
             game.key(win, "alt+F4")
             self.assertEqual(game.wait_exit(), 0)
 
@@ -54,6 +67,7 @@ class PlayTest(unittest.TestCase):
         rng = random.Random(20261216)  # the same play every run
         with h.Game() as game:
             win = game.wait_window()
+            game.wait_drawn(win)  # the minute is spent playing, not loading
             g = game.geometry(win)
             game.focus(win)
             held = set()
