@@ -1,7 +1,7 @@
 # End-to-end checks of the drawn scene: the picture matches the reference kept in docs/, and a
 # damaged or missing data file ends the way the loaders decide, never in a crash.
+import hashlib
 import struct
-import time
 import unittest
 from pathlib import Path
 
@@ -15,10 +15,17 @@ CHANNEL_TOLERANCE = 24           # renderers may differ a little in shading and 
 MOST_DIFFERENT_PIXELS = 0.005    # and in a few edge pixels
 
 
+def digest(image):
+    return hashlib.sha1(image.data).hexdigest()
+
+
 def differing_pixels(shot, reference):
     bx, by, bw, bh = BALL_AREA
     count = 0
+    row = reference.width * 3
     for y in range(reference.height):
+        if shot.data[y * row:(y + 1) * row] == reference.data[y * row:(y + 1) * row]:
+            continue  # most rows are the same to the byte
         for x in range(reference.width):
             if bx <= x < bx + bw and by <= y < by + bh:
                 continue
@@ -32,9 +39,11 @@ class SceneTest(unittest.TestCase):
     def test_picture_matches_the_reference(self):
         with h.Game() as game:
             win = game.wait_window()
-            _, gl = game.gl_area(win)
-            time.sleep(1.5)  # the ball has sunk out of view
-            shot = game.screenshot().crop(gl.x, gl.y, gl.width, gl.height)
+            gl = game.wait_drawn(win)
+            # The ball leaves the view for good within about 420 frames; until then it moves
+            # or fades in every frame.
+            game.wait_steady(gl, digest, "a still picture, the ball gone from view")
+            shot = game.area_image(gl)
             reference = h.read_png(REFERENCE)
             self.assertEqual((shot.width, shot.height), (reference.width, reference.height))
             differing = differing_pixels(shot, reference)
@@ -95,15 +104,17 @@ DAMAGE_CASES = {
 def _damage_test(damage, message, starts):
     def test(self):
         with h.Game(prepare=damage) as game:
-            game.wait_debug("^" + h.re.escape(message), timeout=60)
+            game.wait_debug("^" + h.re.escape(message))
             if starts:
+                # It keeps running on what it could build: frames are drawn, it stays up, and
+                # it still answers Alt+F4.
                 win = game.wait_window()
-                time.sleep(2)  # it keeps running on what it could build
-                self.assertTrue(game.running())
+                game.wait_drawn(win)
+                game.stays_running(2)
                 game.key(win, "alt+F4")
                 self.assertEqual(game.wait_exit(), 0)
             else:
-                box = game.wait_window(STARTUP_FAILURE_CAPTION, timeout=60)
+                box = game.wait_window(STARTUP_FAILURE_CAPTION)
                 game.key(box, "Return")
                 self.assertEqual(game.wait_exit(), 255)
             self.assertEqual(game.crash_report(), "", "Wine reported a crash")
