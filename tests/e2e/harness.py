@@ -15,6 +15,7 @@
 """
 
 import fcntl
+import hashlib
 import os
 import random
 import re
@@ -320,6 +321,10 @@ class Image:
 
     def is_uniform(self, color):
         return self.data == bytes(color) * (self.width * self.height)
+
+    def digest(self):
+        """A short fingerprint of the pixels: equal pictures, equal digests."""
+        return hashlib.sha1(self.data).hexdigest()
 
 
 def read_png(path):

@@ -1,6 +1,5 @@
 # End-to-end checks of the drawn scene: the picture matches the reference kept in docs/, and a
 # damaged or missing data file ends the way the loaders decide, never in a crash.
-import hashlib
 import struct
 import unittest
 from pathlib import Path
@@ -13,10 +12,6 @@ STARTUP_FAILURE_CAPTION = "Kelvo Game Couldn't Start"
 BALL_AREA = (0, 240, 100, 120)  # x, y, width, height in the drawing area
 CHANNEL_TOLERANCE = 24           # renderers may differ a little in shading and edges
 MOST_DIFFERENT_PIXELS = 0.005    # and in a few edge pixels
-
-
-def digest(image):
-    return hashlib.sha1(image.data).hexdigest()
 
 
 def differing_pixels(shot, reference):
@@ -42,7 +37,7 @@ class SceneTest(unittest.TestCase):
             gl = game.wait_drawn(win)
             # The ball leaves the view for good within about 420 frames; until then it moves
             # or fades in every frame.
-            game.wait_steady(gl, digest, "a still picture, the ball gone from view")
+            game.wait_steady(gl, h.Image.digest, "a still picture, the ball gone from view")
             shot = game.area_image(gl)
             reference = h.read_png(REFERENCE)
             self.assertEqual((shot.width, shot.height), (reference.width, reference.height))

@@ -1,7 +1,6 @@
 # End-to-end checks of the game's window shell: title, size, cleared frames and the
 # quit paths (Escape box, Alt+F4). Run against KELVO_EXE through harness.py; CTest
 # registers each test method separately (tests/e2e/CMakeLists.txt).
-import time
 import unittest
 
 import harness as h
@@ -28,19 +27,23 @@ class ShellTest(unittest.TestCase):
 
     def open_quit_box(self, win):
         self.game.key(win, "Escape")
-        box = self.game.wait_window(h.QUIT_CAPTION, timeout=30)
+        box = self.game.wait_window(h.QUIT_CAPTION)
         self.assertEqual(self.game.transient_for(box), win,
                          "the quit box must be owned by the game window")
         return box
 
     def test_title(self):
-        wins = self.game.wait_toplevels()
-        names = [self.game.prop(w, "WM_NAME") for w in wins]
+        game = self.game
+        wins = game.wait_toplevels()
+        names = [game.prop(w, "WM_NAME") for w in wins]
         self.assertEqual(names, [h.TITLE], "exactly one top-level window, with this title")
+        game.wait_drawn(wins[0])
+        names = [game.prop(w, "WM_NAME") for w in game.mapped_toplevels()]
+        self.assertEqual(names, [h.TITLE], "still one, once the game draws")
 
     def test_client_area(self):
         win = self.game.wait_window()
-        _, gl = self.game.gl_area(win)
+        gl = self.game.wait_drawn(win)
         top = self.game.geometry(win)
         self.assertEqual(gl.size, h.CLIENT_SIZE, "GL drawing area")
         self.assertEqual(top.size, h.TOPLEVEL_SIZE, "top-level window (client + edge)")
@@ -53,14 +56,15 @@ class ShellTest(unittest.TestCase):
         # checked lies between the blue squares and the yellow pillars, where nothing is drawn.
         shot = self.game.screenshot()
         self.assertEqual(shot.pixel(shot.width - 1, shot.height - 1), WHITE)
-        self.game.wait_area_color(h.Geometry(gl.x + 240, gl.y + 120, 120, 90, True), BLACK)
+        x, y, w, hgt = h.EMPTY_AREA
+        self.game.wait_area_color(h.Geometry(gl.x + x, gl.y + y, w, hgt, True), BLACK)
 
     def test_escape_no_keeps_running(self):
         game = self.game
         win = game.wait_window()
-        _, gl = game.gl_area(win)
-        game.wait_area_color(h.Geometry(gl.x + 240, gl.y + 120, 120, 90, True), BLACK)
-        time.sleep(1)  # the ball has left the view; the picture no longer changes
+        gl = game.wait_drawn(win)
+        # The ball leaves the view for good within about 420 frames; then the picture stays.
+        game.wait_steady(gl, h.Image.digest, "a still picture, the ball gone from view")
         before = game.screenshot()
         box = self.open_quit_box(win)
         covered = overlap(game.geometry(box), gl)
@@ -71,9 +75,8 @@ class ShellTest(unittest.TestCase):
         area = (covered.x, covered.y, covered.width, covered.height)
         expected = before.crop(*area).data
         h.poll("the area under the quit box to show the scene again",
-               lambda: game.screenshot().crop(*area).data == expected, 20, 0.2)
-        time.sleep(3)  # it must still be running seconds later, not just slow to exit
-        self.assertTrue(game.running(), f"game exited with {game.proc.returncode} after No")
+               lambda: game.screenshot().crop(*area).data == expected, h.STATE_TIMEOUT, 0.2)
+        game.stays_running(3)  # seconds later, not just slow to exit
         self.assertEqual(game.find_windows(h.TITLE), [win])
         # It must still answer: a second Escape, answered Yes this time, ends it with 1.
         box = self.open_quit_box(win)
@@ -90,6 +93,7 @@ EXIT_CASES = {
 
 def _exit_test(steps, code):
     def test(self):
+        self.game.wait_drawn(self.game.wait_window())  # quit from a game that plays
         for window, keys in steps:
             self.game.key(self.game.wait_window(window), keys)
         self.assertEqual(self.game.wait_exit(), code)
