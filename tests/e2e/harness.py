@@ -832,7 +832,7 @@ class Game:
             out = self.x("xdotool", "getmouselocation", "--shell").stdout
             loc = dict(line.split("=", 1) for line in out.split())
             return loc.get("X") == str(ax) and loc.get("Y") == str(ay)
-        poll(f"pointer at {ax},{ay}", there, 10)
+        poll(f"pointer at {ax},{ay}", there, TOOL_TIMEOUT)
         self.x("xdotool", "click", str(button))
 
     # -- pixels
