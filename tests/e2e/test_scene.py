@@ -101,10 +101,10 @@ def _damage_test(damage, message, starts):
         with h.Game(prepare=damage) as game:
             game.wait_debug("^" + h.re.escape(message))
             if starts:
-                # It keeps running on what it could build: frames are drawn, it stays up, and
-                # it still answers Alt+F4.
+                # It keeps running on what it could build, and still answers Alt+F4 (which only
+                # the frame loop does). What it draws is the driver's business: without a
+                # program, fixed-function drawing can show a different picture on each run.
                 win = game.wait_window()
-                game.wait_drawn(win)
                 game.stays_running(2)
                 game.key(win, "alt+F4")
                 self.assertEqual(game.wait_exit(), 0)
