@@ -52,8 +52,8 @@ TOOL_TIMEOUT = 30.0
 # about 1,500 frames a second and a camera key moves the view 0.2 units a frame, so a hold of
 # even 50 ms sends the view far past the scene; on a loaded one a short press can fall between
 # two frames. So a key is pressed for this known time, again and again, until the picture shows
-# that frames saw it (press_until): about 15 frames a press when quiet, and as many presses as
-# the frame rate needs when busy.
+# that frames saw it (press_until): some 15 frames a press at 1,500 a second, and as many
+# presses as the frame rate needs when busy.
 KEY_PULSE = 0.01
 
 # Where the scene draws nothing at the start (between the blue squares and the yellow pillars),
