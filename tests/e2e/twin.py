@@ -4,12 +4,14 @@
 # where they part. Also a Session: many short runs of the game in one Wine prefix and one Xvfb,
 # for the failure rows. Used by test_twin.py.
 
+import contextlib
 import hashlib
 import json
 import os
 import re
 import shutil
 import signal
+import threading
 import subprocess
 import tempfile
 import time
@@ -444,3 +446,214 @@ def read_hex_blob(blob):
     if not isinstance(blob, Blob) or not isinstance(blob.ref, str):
         raise TwinError(f"expected a blob of hex bytes, found {blob!r}")
     return bytes.fromhex(blob.ref)
+
+
+# ---------------------------------------------------------------- many runs in one prefix
+
+STARTUP_FAILURE_CAPTION = "Kelvo Game Couldn't Start"
+# With Wine's "wgl" debug channel on, every buffer swap of the game writes this to stderr: the
+# frames can be counted without looking at the screen.
+SWAP_TRACE = ":trace:wgl:glxdrv_wglSwapBuffers"
+WINEDEBUG_WITH_SWAPS = "-all,+debugstr,+wgl"
+
+
+_DEBUGSTR = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
+
+
+@dataclass
+class DebugMessage:
+    text: str
+    cut: bool  # Wine shortened it: only its start is known
+
+
+def swaps_in(stderr_text):
+    return stderr_text.count(SWAP_TRACE)
+
+
+@dataclass
+class Ending:
+    """How one run of the game ended, as the failure rows compare it."""
+    status: int        # the process's exit status (Windows -1 is 255)
+    debug: list        # its debugger output (DebugMessage), in order
+    boxes: list        # the captions of the boxes it showed and that were answered, in order
+    frames: int        # buffer swaps seen before the window was closed
+    crash: str         # Wine's crash report, if any
+
+
+class Session:
+    """One private Xvfb and one copy of the cached Wine prefix, for many short runs of the game
+    one after another (a prefix copy and a fresh Wine per run would cost more than the run).
+    Runs in two sessions cannot take each other's keys or focus. Everything it started is ended
+    when it is left."""
+
+    def __init__(self, exe=None):
+        exe = exe or os.environ.get("KELVO_EXE")
+        if not exe:
+            raise harness.HarnessError("set KELVO_EXE to the path of KelvoGame.exe")
+        self.exe = Path(exe).resolve()
+        self.tmp = None
+        self.xvfb = None
+        self.prefix = None
+        self.procs = []
+        self.stopping = threading.Event()  # set to end a run that is under way
+
+    def __enter__(self):
+        try:
+            template = harness.ensure_prefix_template()
+            self.wine64 = harness.find_wine64()
+            self.wineserver = harness.find_wineserver(self.wine64)
+            self.tmp = Path(tempfile.mkdtemp(prefix=harness.RUN_DIR_PREFIX))
+            (self.tmp / "owner.pid").write_text(str(os.getpid()))
+            self.prefix = self.tmp / "prefix"
+            harness.run(["cp", "-a", str(template), str(self.prefix)], timeout=300)
+            self.xvfb = harness.Xvfb(self.tmp / "xvfb.log").start()
+            self.x_env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
+            self.x_env["DISPLAY"] = self.xvfb.display
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self.stopping.set()
+        for proc in self.procs:
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait(10)
+        if self.prefix and self.prefix.exists():
+            harness.stop_prefix(self.prefix, self.wineserver)
+        if self.xvfb:
+            self.xvfb.stop()
+        if self.tmp:
+            if os.environ.get("KELVO_E2E_KEEP"):
+                (self.tmp / "owner.pid").unlink(missing_ok=True)
+                harness.log(f"kept {self.tmp}")
+            else:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+        return False
+
+    def _x(self, *args, check=True):
+        return harness.run(list(args), env=self.x_env, check=check)
+
+    def _windows(self, pid, name):
+        """Ids of the mapped windows of this process named exactly `name`."""
+        out = self._x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                      "--name", "^" + re.escape(name) + "$", check=False)
+        return [int(w) for w in out.stdout.split()]
+
+    def _keys(self, window, *keys):
+        self._x("xdotool", "windowfocus", "--sync", str(window))
+        self._x("xdotool", "key", "--delay", "50", *keys)
+
+    def play(self, name, data_dir, close_after_frames=1, limit=harness.TEST_TIMEOUT):
+        """Runs the game on a copy of `data_dir` as its data/ folder, the way a player meets it:
+        a start-up failure box is answered with Return, and a game that draws frames is closed
+        with Alt+F4 once it has swapped `close_after_frames` times."""
+        run_dir = self.tmp / "runs" / name
+        run_dir.mkdir(parents=True)
+        shutil.copy2(self.exe, run_dir / self.exe.name)
+        shutil.copytree(data_dir, run_dir / "data")
+        stderr_path = run_dir / "game.stderr"
+        env = harness.wine_env(self.prefix, self.xvfb.display)
+        env["WINEDEBUG"] = WINEDEBUG_WITH_SWAPS
+        with open(run_dir / "game.stdout", "wb") as out, open(stderr_path, "wb") as err:
+            proc = subprocess.Popen([self.wine64, self.exe.name], cwd=run_dir, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                    start_new_session=True)
+        self.procs.append(proc)
+        answered, boxes_seen, closed = {}, [], False
+
+        def stderr_text():
+            return stderr_path.read_text(errors="replace")
+
+        def step():
+            nonlocal closed
+            if self.stopping.is_set():
+                raise harness.HarnessError(f"{name}: the session was stopped")
+            if proc.poll() is not None:
+                return True
+            for box in self._windows(proc.pid, STARTUP_FAILURE_CAPTION):
+                # A closed window stays mapped for about 2 s without a window manager: answer
+                # each box once, and again only if it is still there well after that.
+                if box not in answered:
+                    boxes_seen.append(STARTUP_FAILURE_CAPTION)
+                if time.monotonic() - answered.get(box, -100.0) > 10:
+                    answered[box] = time.monotonic()
+                    self._keys(box, "Return")
+            if not closed and swaps_in(stderr_text()) >= close_after_frames:
+                for window in self._windows(proc.pid, harness.TITLE):
+                    self._keys(window, "alt+F4")
+                    closed = True
+            return False
+        harness.poll(f"the run of {name} to end", step, limit, interval=0.2)
+        text = stderr_text()
+        debug = [DebugMessage(harness.decode_debugstr(m.group(1)), bool(m.group(2)))
+                 for m in map(_DEBUGSTR.match, text.splitlines()) if m]
+        crash = ""
+        for marker in ("Unhandled exception", "page fault", "Backtrace:"):
+            if marker in text:
+                crash = text[text.index(marker):][:2000]
+                break
+        return Ending(proc.returncode, debug, boxes_seen, swaps_in(text), crash)
+
+
+def play_all(runs, sessions=2, limit=harness.TEST_TIMEOUT):
+    """Plays every (name, data folder) of `runs` in `sessions` sessions at once, each taking the
+    next run when it is done; returns {name: Ending}. The whole must end within `limit` s."""
+    pending = list(runs)
+    endings = {}
+    lock = threading.Lock()
+
+    def work(session):
+        while True:
+            with lock:
+                if not pending:
+                    return
+                name, data = pending.pop(0)
+            endings[name] = session.play(name, data, limit=limit)
+
+    def on_alarm(signum, frame):
+        raise harness.TestTimeout(f"the runs took longer than {limit:.0f} s")
+
+    def on_term(signum, frame):
+        raise harness.TestTimeout(f"stopped by signal {signum}")
+    old = {sig: signal.signal(sig, handler)
+           for sig, handler in ((signal.SIGALRM, on_alarm), (signal.SIGTERM, on_term))}
+    signal.setitimer(signal.ITIMER_REAL, limit)
+    try:
+        with contextlib.ExitStack() as stack:
+            opened = [stack.enter_context(Session()) for _ in range(min(sessions, len(pending)))]
+            errors = []
+            threads = [threading.Thread(target=lambda s=s: errors.append(_run(work, s)))
+                       for s in opened]
+            for t in threads:
+                t.start()
+            try:
+                for t in threads:
+                    while t.is_alive():
+                        t.join(0.5)
+            finally:
+                for s in opened:
+                    s.stopping.set()
+                for t in threads:
+                    t.join(30)
+            for error in errors:
+                if error is not None:
+                    raise error
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        for sig, handler in old.items():
+            signal.signal(sig, handler)
+    return endings
+
+
+def _run(function, *args):
+    """Runs function(*args) and gives back the exception it raised, or None."""
+    try:
+        function(*args)
+        return None
+    except BaseException as e:  # handed to the main thread, which raises it
+        return e
