@@ -16,7 +16,9 @@ import twin
 
 GLXTRACE = Path("/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so")
 # The frames the host runs before the close; the real game runs many more. The third is the one
-# compared: a steady frame, after the first.
+# compared: a steady frame, after the first. Its uniforms must match exactly: with no key held
+# nothing the game sends depends on the frame time (the moves it scales by the time are zero),
+# only on the number of frames.
 HOST_FRAMES = 3
 STEADY_FRAME = 3
 # The sentences that a driver's own log follows; only the sentence is compared.

@@ -11,9 +11,9 @@ import os
 import re
 import shutil
 import signal
-import threading
 import subprocess
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 from pathlib import Path
@@ -137,7 +137,7 @@ _TOKEN = re.compile(r"""\s*(?:
     )""", re.X)
 
 _ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "'": "'", "a": "\a",
-            "b": "\b", "f": "\f", "v": "\v", "0": "\0"}
+            "b": "\b", "f": "\f", "v": "\v"}
 
 
 def _unquote(text):
