@@ -144,6 +144,9 @@ class TwinTest(unittest.TestCase):
         for row in rows:
             expected = json.loads((row / "expected.json").read_text())
             ending = endings[row.name]
+            if isinstance(ending, h.HarnessError):
+                problems.append(f"{row.name}: the run did not end as a player would: {ending}")
+                continue
             if awaiting_double_fix(expected):
                 h.log(f"{row.name}: kept apart until the double links one-stage programs")
                 if ending.crash:

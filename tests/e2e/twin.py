@@ -588,7 +588,12 @@ class Session:
                     self._keys(window, "alt+F4")
                     closed = True
             return False
-        harness.poll(f"the run of {name} to end", step, limit, interval=0.2)
+        try:
+            harness.poll(f"the run of {name} to end", step, limit, interval=0.2)
+        except BaseException:
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(proc.pid, signal.SIGKILL)  # the session's next run must not meet it
+            raise
         text = stderr_text()
         debug = [DebugMessage(harness.decode_debugstr(m.group(1)), bool(m.group(2)))
                  for m in map(_DEBUGSTR.match, text.splitlines()) if m]
@@ -602,7 +607,8 @@ class Session:
 
 def play_all(runs, sessions=2, limit=harness.TEST_TIMEOUT):
     """Plays every (name, data folder) of `runs` in `sessions` sessions at once, each taking the
-    next run when it is done; returns {name: Ending}. The whole must end within `limit` s."""
+    next run when it is done; returns {name: Ending, or the HarnessError of a run that did not
+    end as a player would}. The whole must end within `limit` s."""
     pending = list(runs)
     endings = {}
     lock = threading.Lock()
@@ -613,7 +619,10 @@ def play_all(runs, sessions=2, limit=harness.TEST_TIMEOUT):
                 if not pending:
                     return
                 name, data = pending.pop(0)
-            endings[name] = session.play(name, data, limit=limit)
+            try:
+                endings[name] = session.play(name, data)
+            except harness.HarnessError as e:
+                endings[name] = e
 
     def on_alarm(signum, frame):
         raise harness.TestTimeout(f"the runs took longer than {limit:.0f} s")
