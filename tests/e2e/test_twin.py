@@ -22,7 +22,8 @@ GLXTRACE = Path("/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so")
 HOST_FRAMES = 3
 STEADY_FRAME = 3
 # The sentences that a driver's own log follows; only the sentence is compared.
-LOG_SENTENCES = ("The vertex shader failed to compile:\n", "The fragment shader failed to compile:\n",
+LOG_SENTENCES = ("The vertex shader failed to compile:\n",
+                 "The fragment shader failed to compile:\n",
                  "The program failed to link:\n")
 
 

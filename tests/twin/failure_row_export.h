@@ -67,7 +67,8 @@ inline bool ExportFailureRowForWine(const std::string& row, int exitCode,
             continue;
         }
         std::ifstream in("data/" + name, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
         std::ofstream out(rowDir + "/data/" + name, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         copied = copied && !in.bad() && static_cast<bool>(out);

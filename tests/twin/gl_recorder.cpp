@@ -52,7 +52,9 @@ struct Line {
     Line& Offset(const void* pointer);
     Line& String(const char* value, size_t length);
     Line& Blob(const void* data, long long size);
-    Line& OutInt(const GLint* value) { return value ? Raw("&" + std::to_string(*value)) : Raw("NULL"); }
+    Line& OutInt(const GLint* value) {
+        return Raw(value == nullptr ? "NULL" : "&" + std::to_string(*value));
+    }
     void End() {
         std::fprintf(g_out, "%s)\n", text.c_str());
     }
@@ -410,8 +412,10 @@ void __wrap__Z12glClearDepthd(GLclampd depth) {
     Line("glClearDepth").Float(depth).End();
 }
 
-void __real__Z14glDrawElementsjijPKv(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices);
-void __wrap__Z14glDrawElementsjijPKv(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
+void __real__Z14glDrawElementsjijPKv(GLenum mode, GLsizei count, GLenum type,
+                                     const GLvoid* indices);
+void __wrap__Z14glDrawElementsjijPKv(GLenum mode, GLsizei count, GLenum type,
+                                     const GLvoid* indices) {
     __real__Z14glDrawElementsjijPKv(mode, count, type, indices);
     Line("glDrawElements").Unsigned(mode).Int(count).Unsigned(type).Offset(indices).End();
 }
