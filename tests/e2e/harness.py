@@ -491,7 +491,8 @@ class Game:
 
     Everything it started is ended on exit, also when the test fails or times out."""
 
-    def __init__(self, exe=None, args=(), copy_data=True, timeout=TEST_TIMEOUT, prepare=None):
+    def __init__(self, exe=None, args=(), copy_data=True, timeout=TEST_TIMEOUT, prepare=None,
+                 env=None):
         exe = exe or os.environ.get("KELVO_EXE")
         if not exe:
             raise HarnessError("set KELVO_EXE to the path of KelvoGame.exe")
@@ -501,6 +502,7 @@ class Game:
         self.args = list(args)
         self.copy_data = copy_data
         self.prepare = prepare  # called with the game's folder before it starts, to change data
+        self.env = dict(env or {})  # more environment for the game, e.g. a tracer to preload
         self.timeout = timeout
         self.tmp = None
         self.xvfb = None
@@ -562,7 +564,7 @@ class Game:
             # Own session: the kill in cleanup reaches only this game's process group.
             self.proc = subprocess.Popen(
                 [wine64, self.exe.name] + self.args, cwd=self.game_dir,
-                env=wine_env(self.prefix, self.display), stdin=subprocess.DEVNULL,
+                env={**wine_env(self.prefix, self.display), **self.env}, stdin=subprocess.DEVNULL,
                 stdout=out, stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
         # wine64 execs the game in the same process, so this is the PID Wine
         # writes into _NET_WM_PID.

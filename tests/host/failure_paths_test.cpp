@@ -14,6 +14,7 @@
 #include "graphics/gl_functions.h"
 #include "tests/host/fixture.h"
 #include "tests/host/scene_data.h"
+#include "tests/twin/failure_row_export.h"
 
 namespace {
 
@@ -866,6 +867,17 @@ std::vector<Row> AllRows() {
     return rows;
 }
 
+// A row that only removes or rewrites data files can be played by the real exe as well: the
+// twin tests run those rows under Wine (tests/e2e/test_twin.py).
+bool FromDataFilesAlone(const Row& row) {
+    for (const Fault& fault : row.faults) {
+        if (fault.kind != Fault::Remove && fault.kind != Fault::Write) {
+            return false;
+        }
+    }
+    return !row.faults.empty();
+}
+
 // ---- The test ----
 
 class FailurePathsTest : public kelvo_test::KelvoTest, public ::testing::WithParamInterface<Row> {
@@ -917,6 +929,14 @@ TEST_P(FailurePathsTest, ShowsItsMessagesEndsWithItsCodeAndLeavesNothingElseAliv
     }
     for (const Fault& fault : row.faults) {
         EXPECT_TRUE(Reached(fault)) << fault.name << " #" << fault.nth << " never came";
+    }
+    if (!kelvo_test::FailureTwinDir().empty() && FromDataFilesAlone(row) && !HasFailure()) {
+        std::vector<std::string> captions;
+        for (const fake::MessageBoxInfo& box : fake::MessageBoxes()) {
+            captions.push_back(box.caption);
+        }
+        EXPECT_TRUE(kelvo_test::ExportFailureRowForWine(row.name, exitCode, row.debug, captions))
+            << "could not write the row to " << kelvo_test::FailureTwinDir();
     }
 }
 

@@ -44,10 +44,24 @@ public:
         }
         Write("data/scene.program",
               std::string("data/scene.vert") + '\0' + "data/scene.frag" + '\0' + '\x06');
+        // Shaders a real driver builds too (the failure rows also run under Wine): the vertex
+        // shader writes the position, and every uniform is used, so all five are active.
         Write("data/scene.vert",
-              "uniform mat4 g_transform_localToWorld;\nuniform mat4 g_transform_worldToView;\n"
-              "uniform mat4 g_transform_viewToScreen;\nvoid main() {}\n");
-        Write("data/scene.frag", "uniform vec4 g_color;\nuniform float g_fade;\nvoid main() {}\n");
+              "#version 330\n"
+              "layout(location = 0) in vec3 POSITION;\n"
+              "uniform mat4 g_transform_localToWorld;\n"
+              "uniform mat4 g_transform_worldToView;\n"
+              "uniform mat4 g_transform_viewToScreen;\n"
+              "void main() {\n"
+              "    gl_Position = vec4(POSITION, 1.0) * g_transform_localToWorld *\n"
+              "                  g_transform_worldToView * g_transform_viewToScreen;\n"
+              "}\n");
+        Write("data/scene.frag",
+              "#version 330\n"
+              "uniform vec4 g_color;\n"
+              "uniform float g_fade;\n"
+              "out vec4 colour;\n"
+              "void main() { colour = g_color * g_fade; }\n");
         return true;
     }
 

@@ -1,0 +1,181 @@
+# The test double checked against the real system: the real exe under Wine and Mesa beside the
+# same game sources run through the double on the host (twin.py does the reading and comparing).
+# - The OpenGL calls of a whole run (start-up, a frame, shutdown), traced with apitrace, must be
+#   the double's: the same functions in the same order with the same arguments.
+# - Every failure-path row that data files alone can produce must end under Wine as the host
+#   table says: the same debugger output (up to the driver's own logs) and exit code.
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import harness as h
+import twin
+
+GLXTRACE = Path("/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so")
+# The frames the host runs before the close; the real game runs many more. The third is the one
+# compared: a steady frame, after the first. Its uniforms must match exactly: with no key held
+# nothing the game sends depends on the frame time (the moves it scales by the time are zero),
+# only on the number of frames.
+HOST_FRAMES = 3
+STEADY_FRAME = 3
+# The sentences that a driver's own log follows; only the sentence is compared.
+LOG_SENTENCES = ("The vertex shader failed to compile:\n",
+                 "The fragment shader failed to compile:\n",
+                 "The program failed to link:\n")
+
+
+# Wine words some of the system's error texts otherwise than Windows, whose words the double
+# gives: the host rows' messages are compared in Wine's words.
+WINE_SYSTEM_TEXTS = {"The system cannot find the file specified.\r\n": "File not found.\r\n"}
+
+
+# Rows whose host expectation still holds a known difference of the double, kept apart until
+# the double's fix reaches them: a real driver links a program with one stage, and the game then
+# runs on (Wine shows the read or compile failure once per material and exits 0), while the
+# double refuses the link. A row is kept apart only while it expects the refusal.
+AWAITING_DOUBLE_FIX = {
+    "Missing_scene_vert": "The program failed to link:\nerror: no vertex shader attached\n",
+    "Missing_scene_frag": "The program failed to link:\nerror: no fragment shader attached\n",
+    "Damaged_shaderSource": "The program failed to link:\nerror: no vertex shader attached\n",
+}
+
+
+def awaiting_double_fix(expected):
+    return AWAITING_DOUBLE_FIX.get(expected["row"]) in expected["debug"]
+
+
+def in_wine_words(message):
+    for windows, wine in WINE_SYSTEM_TEXTS.items():
+        if message.endswith(windows):
+            return message[:-len(windows)] + wine
+    return message
+
+
+def required_path(variable):
+    value = os.environ.get(variable)
+    if not value:
+        raise h.HarnessError(f"set {variable} (CMake sets it for the e2e.twin tests)")
+    return Path(value)
+
+
+def comparable(message):
+    """A debugger message up to the driver's own log text, which Mesa and the double word
+    differently."""
+    for sentence in LOG_SENTENCES:
+        if message.startswith(sentence):
+            return sentence + "<the driver's log>"
+    return message
+
+
+def messages_agree(real, expected):
+    if real.cut:  # Wine shortened it
+        return comparable(expected).startswith(comparable(real.text)) or \
+            expected.startswith(real.text)
+    return comparable(real.text) == comparable(expected)
+
+
+class TwinTest(unittest.TestCase):
+    def test_gl_calls_match_the_double(self):
+        exe = required_path("KELVO_EXE").resolve()
+        recorder = required_path("KELVO_GL_RECORDER")
+        self.assertTrue(GLXTRACE.is_file(), f"{GLXTRACE} is missing (package apitrace-tracers)")
+        with tempfile.TemporaryDirectory(prefix="kelvo-twin-") as work:
+            work = Path(work)
+            # The double's run, on the data that the exe reads.
+            host_calls = work / "host.calls"
+            done = h.run([str(recorder), str(exe.parent), str(HOST_FRAMES), str(host_calls)],
+                         check=False, timeout=120)
+            self.assertEqual(done.returncode, 0, f"the recorder failed:\n{done.stderr}")
+
+            # The real game's run, traced, until it has swapped enough frames; then Alt+F4.
+            trace = work / "real.trace"
+            env = {"LD_PRELOAD": str(GLXTRACE), "TRACE_FILE": str(trace),
+                   "WINEDEBUG": twin.WINEDEBUG_WITH_SWAPS}
+            with h.Game(env=env) as game:
+                win = game.wait_window()
+                h.poll(f"{STEADY_FRAME} frames swapped",
+                       lambda: twin.swaps_in(game.stderr_text()) >= STEADY_FRAME, 60)
+                game.key(win, "alt+F4")
+                self.assertEqual(game.wait_exit(), 0)
+                self.assertEqual(game.crash_report(), "", "Wine reported a crash")
+                self.assertEqual(game.debug_messages(), [])
+
+            blobs = work / "blobs"
+            blobs.mkdir()
+            dump = work / "real.dump"
+            with open(dump, "w") as out:
+                done = subprocess.run(["apitrace", "dump", "--blobs", "--call-nos=no",
+                                       "--arg-names=no", "--multiline=no", str(trace)],
+                                      cwd=blobs, stdout=out, stderr=subprocess.PIPE, text=True,
+                                      timeout=600)
+            self.assertEqual(done.returncode, 0, f"apitrace dump failed:\n{done.stderr}")
+
+            with open(dump) as lines:
+                real = twin.split_frames(lines, twin.read_blob_from(blobs), STEADY_FRAME)
+            with open(host_calls) as lines:
+                double = twin.split_frames(lines, twin.read_hex_blob, STEADY_FRAME)
+
+        self.assertEqual(double.swaps, HOST_FRAMES)
+        self.assertGreaterEqual(real.swaps, STEADY_FRAME,
+                                "the real game did not swap enough frames before it closed")
+        sections = (
+            ("start-up (the nine loads) and the first frame", real.leading[0], double.leading[0]),
+            (f"frame {STEADY_FRAME}", real.leading[STEADY_FRAME - 1],
+             double.leading[STEADY_FRAME - 1]),
+            ("shutdown (after the last frame)", real.shutdown, double.shutdown),
+        )
+        for section, real_calls, double_calls in sections:
+            self.assertTrue(real_calls, f"no OpenGL calls traced in {section}")
+            difference = twin.first_difference(section, real_calls, double_calls)
+            if difference:
+                self.fail("the double's OpenGL calls differ from the real game's\n" + difference)
+
+    def test_data_file_failures_end_as_on_the_host(self):
+        rows_dir = required_path("KELVO_FAILURE_ROWS")
+        rows = sorted(p.parent for p in rows_dir.glob("*/expected.json"))
+        self.assertTrue(rows, f"no failure rows in {rows_dir} (twin.failure_rows writes them)")
+        # A run takes seconds (a closed window lingers about 2 s without a window manager, and
+        # the exit as long again): two sessions play the rows, and the limit grows with them.
+        endings = twin.play_all([(row.name, row / "data") for row in rows],
+                                limit=max(h.TEST_TIMEOUT, 20.0 * len(rows)))
+        problems = []
+        for row in rows:
+            expected = json.loads((row / "expected.json").read_text())
+            ending = endings[row.name]
+            if isinstance(ending, h.HarnessError):
+                problems.append(f"{row.name}: the run did not end as a player would: {ending}")
+                continue
+            if awaiting_double_fix(expected):
+                h.log(f"{row.name}: kept apart until the double links one-stage programs")
+                if ending.crash:
+                    problems.append(f"{row.name}: Wine reported a crash:\n{ending.crash}")
+                continue
+            problems += self.disagreements(expected, ending)
+        if problems:
+            self.fail("runs under Wine that end otherwise than their host rows:\n" +
+                      "\n".join(problems))
+
+    @staticmethod
+    def disagreements(expected, ending):
+        row = expected["row"]
+        found = []
+        status = expected["exit_code"] & 0xFF
+        if ending.status != status:
+            found.append(f"{row}: exit status {ending.status}, the host row's {status}")
+        real = ending.debug
+        wanted = [in_wine_words(m) for m in expected["debug"]]
+        if len(real) != len(wanted) or not all(map(messages_agree, real, wanted)):
+            found.append(f"{row}: debugger output\n    under Wine: {[m.text for m in real]}\n"
+                         f"    host row:   {expected['debug']}")
+        if ending.boxes != expected["boxes"]:
+            found.append(f"{row}: boxes {ending.boxes}, the host row's {expected['boxes']}")
+        if ending.crash:
+            found.append(f"{row}: Wine reported a crash:\n{ending.crash}")
+        return found
+
+
+if __name__ == "__main__":
+    unittest.main()
