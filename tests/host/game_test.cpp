@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "app/frame_loop.h"
 #include "app/win_main.h"
@@ -68,13 +72,64 @@ TEST_F(GameTest, WithoutInputTheBallDriftsRightAndSinksInMixedPrecision) {
         ASSERT_EQ(drawn.y, y);
         ASSERT_EQ(drawn.z, 0.0f);
     }
-    // Nine keys polled per frame, in the rules' order, when nothing is pressed.
-    const std::vector<std::string> polls = fake::CallTextsOf({"GetAsyncKeyState"});
-    const std::vector<std::string> lastFrame(polls.end() - 9, polls.end());
-    EXPECT_EQ(lastFrame, (std::vector<std::string>{
-                             "GetAsyncKeyState(37)", "GetAsyncKeyState(39)", "GetAsyncKeyState(1)",
-                             "GetAsyncKeyState(32)", "GetAsyncKeyState(40)", "GetAsyncKeyState(87)",
-                             "GetAsyncKeyState(83)", "GetAsyncKeyState(65)", "GetAsyncKeyState(68)"}));
+}
+
+// Which keys a frame asks for, in order: the jump buttons depend on the jump state, and Space is
+// asked only while the button is up.
+TEST_F(GameTest, EachJumpStatePollsTheButtonsInTheRulesOrder) {
+    const GameState idle = {0.0f, 50.0f, 0, false, false, false, 1.0f};
+    const GameState jumping = {0.0f, 50.0f, 3, true, false, true, 1.0f};
+    const GameState latched = {0.0f, 50.0f, 0, false, false, true, 1.0f};
+    struct Row {
+        const char* what;
+        GameState state;
+        std::initializer_list<int> keys;
+        std::vector<int> buttons;  // polled between the arrows and Down
+    };
+    const Row rows[] = {
+        {"idle, nothing down", idle, {}, {VK_LBUTTON, VK_SPACE}},
+        {"idle, Space down", idle, {VK_SPACE}, {VK_LBUTTON, VK_SPACE}},
+        {"idle, button and Space down", idle, {VK_LBUTTON, VK_SPACE}, {VK_LBUTTON}},
+        {"jumping, both down", jumping, {VK_LBUTTON, VK_SPACE}, {}},
+        {"latched, nothing down", latched, {}, {VK_LBUTTON, VK_SPACE}},
+        {"latched, Space down", latched, {VK_SPACE}, {VK_LBUTTON, VK_SPACE}},
+        {"latched, button and Space down", latched, {VK_LBUTTON, VK_SPACE}, {VK_LBUTTON}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        kelvo_test::ResetProcess();
+        g_gameState = row.state;
+
+        Frame(row.keys);
+
+        std::vector<int> keys = {VK_LEFT, VK_RIGHT};
+        keys.insert(keys.end(), row.buttons.begin(), row.buttons.end());
+        keys.insert(keys.end(), {VK_DOWN, 'W', 'S', 'A', 'D'});
+        std::vector<std::string> polls;
+        for (int key : keys) {
+            polls.push_back("GetAsyncKeyState(" + std::to_string(key) + ")");
+        }
+        EXPECT_EQ(fake::CallTextsOf({"GetAsyncKeyState"}), polls);
+    }
+}
+
+// Down is any bit but bit 0, whatever else the answer holds.
+TEST_F(GameTest, AKeyIsDownWhenAnyBitButBitZeroIsSet) {
+    struct Row {
+        uint16_t answer;
+        bool down;
+    };
+    const Row rows[] = {{0x0000, false}, {0x0001, false}, {0x8000, true}, {0x8001, true},
+                        {0x0002, true},  {0x4000, true},  {0x7FFE, true}, {0xFFFF, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.answer);
+        kelvo_test::ResetProcess();
+        fake::ScriptKeyState('D', {static_cast<SHORT>(row.answer)});
+
+        UpdateGame();
+
+        EXPECT_EQ(Camera::Get().position.x, row.down ? 0.2f : 0.0f);
+    }
 }
 
 TEST_F(GameTest, AJumpGivesTwentyFourInTheTenFramesAfterThePressAndDownOverridesIt) {
@@ -167,6 +222,7 @@ TEST_F(GameTest, CameraKeysMoveByTwoTenthsPerFrame) {
 }
 
 TEST_F(GameTest, XExactlyFifteenStaysAndTheFirstXBeyondRestartsInTheSameFrame) {
+    UseFrameTime(10);  // 0.01 s per frame after the first
     // Start so that this frame's move lands exactly on 15, then on the next float above it.
     const float before15 = static_cast<float>(15.0 - 0.06);
     ASSERT_EQ(Moved(before15, 0.0f, 0.06), 15.0f);
@@ -179,55 +235,135 @@ TEST_F(GameTest, XExactlyFifteenStaysAndTheFirstXBeyondRestartsInTheSameFrame) {
     ASSERT_GT(Moved(g_gameState.ballX, 0.0f, 0.06), 15.0f);
     g_gameState.fade = 0.5f;
     g_gameState.wasHit = true;
+    // In the middle of a jump, which the restart leaves running.
+    g_gameState.isJumping = true;
+    g_gameState.jumpLatched = true;
+    g_gameState.jumpFrameCount = 4;
     const float y = g_gameState.ballY;
     Frame();
     EXPECT_EQ(g_gameState.ballX, 0.0f);
     EXPECT_EQ(g_gameState.fade, 1.0f);
     EXPECT_FALSE(g_gameState.wasHit);
-    EXPECT_EQ(g_gameState.ballY, Moved(y, 0.0f, -0.1));  // the height is kept
+    EXPECT_EQ(g_gameState.ballY, Moved(y, 0.01f * 24.0f, -0.1));  // the height is kept
+    EXPECT_TRUE(g_gameState.isJumping);
+    EXPECT_TRUE(g_gameState.jumpLatched);
+    EXPECT_EQ(g_gameState.jumpFrameCount, 5);
 }
 
-TEST_F(GameTest, BoundsNearestTheDoubleConstantsFallWhereTheRulesSay) {
-    // A position is placed so that the frame's move (+0.06, -0.1) lands exactly on it.
-    struct Row {
-        const char* what;
+// The eight boxes as the rules list them. A double bound is the double constant; a
+// single-precision bound is a float (every one of them is exact in either precision). An open
+// side is infinite.
+struct BoxBounds {
+    int box;
+    double xLow, xHigh, yLow, yHigh;
+};
+constexpr double kOpen = std::numeric_limits<double>::infinity();
+constexpr float kUp = std::numeric_limits<float>::infinity();  // for std::nextafter on floats
+const BoxBounds kBoxes[] = {
+    {1, 6.5, 7.5, 1.0, kOpen},       {2, 6.5, 7.5, -kOpen, -2.5},
+    {3, 10.2, 11.0, -0.9, 0.9},      {4, 10.2, 11.0, 4.5, 10.0},
+    {5, 10.2, 11.0, -10.0, -4.5},    {6, 2.3, 3.6, -0.9, 0.9},
+    {7, 2.3, 3.6, 4.5, 10.0},        {8, 2.3, 3.6, -10.0, -4.5},
+};
+
+// The float nearest a bound on one side of it, compared in double: for a double bound these are
+// the floats just either side of the double value; a single-precision bound is itself the
+// nearest float at it.
+float FloatAbove(double bound, bool orAt) {
+    float value = static_cast<float>(bound);
+    if (orAt ? static_cast<double>(value) < bound : static_cast<double>(value) <= bound) {
+        value = std::nextafter(value, kUp);
+    }
+    return value;
+}
+
+float FloatBelow(double bound, bool orAt) {
+    float value = static_cast<float>(bound);
+    if (orAt ? static_cast<double>(value) > bound : static_cast<double>(value) >= bound) {
+        value = std::nextafter(value, -kUp);
+    }
+    return value;
+}
+
+// A start from which one frame's drift (+0.06 or -0.1) ends exactly on the target, if any.
+std::optional<float> StartLandingOn(float target, double perFrame) {
+    float start = static_cast<float>(static_cast<double>(target) - perFrame);
+    while (Moved(start, 0.0f, perFrame) < target) start = std::nextafter(start, kUp);
+    while (Moved(start, 0.0f, perFrame) > target) start = std::nextafter(start, -kUp);
+    if (Moved(start, 0.0f, perFrame) != target) {
+        return std::nullopt;
+    }
+    return start;
+}
+
+TEST_F(GameTest, EveryBoxHoldsJustInsideEachBoundAndNotOnOrJustOutsideIt) {
+    struct Probe {
+        std::string what;
         float x;
         float y;
         bool hit;
+        float away;  // where an unreachable outside probe may move: away from the box
     };
-    const Row rows[] = {
-        {"y nearest 0.9 inside boxes 3 and 6", 3.0f, 0.9f, true},
-        {"y nearest -0.9 inside boxes 3 and 6", 3.0f, -0.9f, true},
-        {"x nearest 3.6 inside boxes 6 to 8", 3.6f, 0.5f, true},
-        {"x nearest 2.3 outside boxes 6 to 8", 2.3f, 0.5f, false},
-        {"x nearest 10.2 outside boxes 3 to 5", 10.2f, 0.5f, false},
-        {"x exactly 11 outside boxes 3 to 5", 11.0f, 0.5f, false},
-        {"y exactly 1 outside box 1", 7.0f, 1.0f, false},
-        {"below -10 only box 2 holds", 7.0f, -50.0f, true},
-        {"below -10 past box 2", 8.0f, -50.0f, false},
+    std::vector<Probe> probes = {
+        {"below -10 only box 2 holds", 7.0f, -50.0f, true, 0.0f},
+        {"below -10 past box 2", 8.0f, -50.0f, false, 0.0f},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+    for (const BoxBounds& box : kBoxes) {
+        // Across the bound being probed the ball is well inside: a quarter of the way in, or 2
+        // from an open side's bound (never at y = 0, where no drift in y ends).
+        const float acrossX = static_cast<float>(box.xLow + (box.xHigh - box.xLow) / 4);
+        const float acrossY = static_cast<float>(box.yLow == -kOpen  ? box.yHigh - 2
+                                                 : box.yHigh == kOpen ? box.yLow + 2
+                                                 : box.yLow + (box.yHigh - box.yLow) / 4);
+        const std::string name = "box " + std::to_string(box.box) + ", ";
+        const auto probeX = [&](const char* what, float x, bool hit, float away) {
+            probes.push_back({name + "x " + what, x, acrossY, hit, away});
+        };
+        const auto probeY = [&](const char* what, float y, bool hit, float away) {
+            probes.push_back({name + "y " + what, acrossX, y, hit, away});
+        };
+        probeX("just above the low bound", FloatAbove(box.xLow, false), true, 0);
+        probeX("at or just below the low bound", FloatBelow(box.xLow, true), false, -kUp);
+        probeX("just below the high bound", FloatBelow(box.xHigh, false), true, 0);
+        probeX("at or just above the high bound", FloatAbove(box.xHigh, true), false, kUp);
+        if (box.yLow != -kOpen) {
+            probeY("just above the low bound", FloatAbove(box.yLow, false), true, 0);
+            probeY("at or just below the low bound", FloatBelow(box.yLow, true), false, -kUp);
+        }
+        if (box.yHigh != kOpen) {
+            probeY("just below the high bound", FloatBelow(box.yHigh, false), true, 0);
+            probeY("at or just above the high bound", FloatAbove(box.yHigh, true), false, kUp);
+        }
+    }
+    for (Probe& probe : probes) {
         kelvo_test::ResetProcess();
-        // Find a start whose move ends exactly on the wanted position.
-        float startX = static_cast<float>(static_cast<double>(row.x) - 0.06);
-        while (Moved(startX, 0.0f, 0.06) < row.x) startX = std::nextafter(startX, 100.0f);
-        while (Moved(startX, 0.0f, 0.06) > row.x) startX = std::nextafter(startX, -100.0f);
-        float startY = static_cast<float>(static_cast<double>(row.y) + 0.1);
-        while (Moved(startY, 0.0f, -0.1) < row.y) startY = std::nextafter(startY, 100.0f);
-        while (Moved(startY, 0.0f, -0.1) > row.y) startY = std::nextafter(startY, -100.0f);
-        ASSERT_EQ(Moved(startX, 0.0f, 0.06), row.x);
-        ASSERT_EQ(Moved(startY, 0.0f, -0.1), row.y);
-        g_gameState.ballX = startX;
-        g_gameState.ballY = startY;
+        // Land the frame's move exactly on the probe. Not every float is the end of a drift (in
+        // y just above 0.9 only every other one is): an outside probe then moves one float out.
+        std::optional<float> startX = StartLandingOn(probe.x, 0.06);
+        std::optional<float> startY = StartLandingOn(probe.y, -0.1);
+        for (int step = 0; step < 2 && !(startX && startY) && probe.away != 0.0f; ++step) {
+            if (!startX) probe.x = std::nextafter(probe.x, probe.away);
+            if (!startY) probe.y = std::nextafter(probe.y, probe.away);
+            startX = StartLandingOn(probe.x, 0.06);
+            startY = StartLandingOn(probe.y, -0.1);
+        }
+        SCOPED_TRACE(::testing::Message()
+                     << probe.what << " (" << std::setprecision(9) << probe.x << ", " << probe.y
+                     << ")");
+        ASSERT_TRUE(startX && startY);
+        g_gameState.ballX = *startX;
+        g_gameState.ballY = *startY;
 
         Frame();
 
-        EXPECT_EQ(g_gameState.wasHit, row.hit);
-        if (row.hit) {
+        EXPECT_EQ(g_gameState.wasHit, probe.hit);
+        if (probe.hit) {
             // Taken back whole: the ball stands where it stood, up to rounding.
-            EXPECT_NEAR(g_gameState.ballX, startX, 1e-5f);
-            EXPECT_NEAR(g_gameState.ballY, startY, 1e-5f);
+            EXPECT_NEAR(g_gameState.ballX, *startX, 1e-5f);
+            EXPECT_NEAR(g_gameState.ballY, *startY, 1e-5f);
+        } else {
+            EXPECT_EQ(g_gameState.ballX, probe.x);
+            EXPECT_EQ(g_gameState.ballY, probe.y);
         }
     }
 }
