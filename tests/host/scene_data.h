@@ -1,5 +1,6 @@
 // A working directory holding a small but complete data/ folder, as the scene loads it: four
-// one-triangle meshes, five materials on one program, and its two shader sources.
+// one-triangle meshes, five materials of different colours on one program, and its two shader
+// sources.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,8 +40,18 @@ public:
         for (const char* name : {"ball", "obs", "obsrev", "square"}) {
             Write(std::string("data/") + name + ".mesh", mesh);
         }
-        for (const char* name : {"Default", "Red", "Green", "Blue", "Yellow"}) {
-            Write(std::string("data/") + name + ".material", MaterialBytes());
+        // Each material its own colour, so that a frame shows whose values went where.
+        const struct {
+            const char* name;
+            float color[4];
+        } materials[] = {{"Default", {1.0f, 1.0f, 1.0f, 1.0f}},
+                         {"Red", {1.0f, 0.0f, 0.0f, 1.0f}},
+                         {"Green", {0.0f, 1.0f, 0.0f, 1.0f}},
+                         {"Blue", {0.0f, 0.0f, 1.0f, 1.0f}},
+                         {"Yellow", {1.0f, 1.0f, 0.0f, 0.5f}}};
+        for (const auto& material : materials) {
+            Write(std::string("data/") + material.name + ".material",
+                  MaterialBytes(material.color));
         }
         Write("data/scene.program",
               std::string("data/scene.vert") + '\0' + "data/scene.frag" + '\0' + '\x06');
@@ -98,10 +109,10 @@ private:
     }
 
     // g_color with four values, then g_fade with one: the game's fade goes into record 1.
-    static std::string MaterialBytes() {
+    static std::string MaterialBytes(const float (&rgba)[4]) {
         std::string bytes = std::string("data/scene.program") + '\0' + Uint32(2) + "g_color" + '\0' +
                             "g_fade" + '\0';
-        MaterialUniform color = {0, 0, {1.0f, 1.0f, 1.0f, 1.0f}, 4, {0, 0, 0}};
+        MaterialUniform color = {0, 0, {rgba[0], rgba[1], rgba[2], rgba[3]}, 4, {0, 0, 0}};
         MaterialUniform fade = {0, 0, {1.0f, 0.0f, 0.0f, 0.0f}, 1, {0, 0, 0}};
         bytes.append(reinterpret_cast<const char*>(&color), sizeof(color));
         bytes.append(reinterpret_cast<const char*>(&fade), sizeof(fade));

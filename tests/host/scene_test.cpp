@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 #include "tests/host/fixture.h"
 #include "tests/host/scene_data.h"
@@ -72,23 +73,27 @@ TEST_F(SceneTest, SetUpLoadsTheNineFilesInOrderThenSetsTheInitialState) {
 
 TEST_F(SceneTest, AFrameMakesFiveBindsNineUploadsAndNineDrawsInTableOrder) {
     ASSERT_TRUE(SetUpScene());
-    const GLuint defaultProgram = g_scene.defaultMaterial->program->programId;
-    const GLuint yellow = g_scene.yellow->program->programId;
-    const GLuint green = g_scene.green->program->programId;
-    const GLuint blue = g_scene.blue->program->programId;
     fake::ClearRecords();
 
     DrawScene(Vector3{-6.5f, 1.25f, 0.0f});
 
-    std::vector<std::string> binds;
-    for (const std::string& text : fake::CallTextsOf({"glUseProgram"})) {
-        binds.push_back(text);
-    }
-    const auto use = [](GLuint program) { return "glUseProgram(" + std::to_string(program) + ")"; };
-    EXPECT_EQ(binds, (std::vector<std::string>{use(defaultProgram), use(yellow), use(yellow),
-                                               use(green), use(blue)}));
-    EXPECT_EQ(fake::CountCalls("glDrawElements"), 9);
-    EXPECT_EQ(fake::CountCalls("glGetError"), 0);  // drawing reads no error state
+    // Each draw: its material, whether it binds, its mesh, and its position.
+    struct Draw {
+        const Material* material;
+        bool bind;
+        const Mesh* mesh;
+        float x, y, z;
+    };
+    const Scene& scene = g_scene;
+    const Draw expected[] = {{scene.defaultMaterial, true, &scene.ball, -6.5f, 1.25f, 0},
+                             {scene.yellow, true, &scene.obsrev, 0, 3.5f, 0},
+                             {scene.yellow, true, &scene.obs, 0, -5, 0},
+                             {scene.green, true, &scene.square, 6, 0, -5},
+                             {scene.green, false, &scene.square, 6, 8, -5},
+                             {scene.green, false, &scene.square, 6, -8, -5},
+                             {scene.blue, true, &scene.square, -6, 0, -5},
+                             {scene.blue, false, &scene.square, -6, 8, -5},
+                             {scene.blue, false, &scene.square, -6, -8, -5}};
 
     // The whole frame, call by call: a bind sets the program's states (depth testing and
     // writing, no blending) and the material's two records follow; every row then uploads its
@@ -100,43 +105,57 @@ TEST_F(SceneTest, AFrameMakesFiveBindsNineUploadsAndNineDrawsInTableOrder) {
                                            "glUniformMatrix4fv", "glBindVertexArray",
                                            "glDrawElements"};
     std::vector<std::string> frame;
-    for (bool rowBinds : {true, true, true, true, false, false, true, false, false}) {
-        if (rowBinds) {
+    std::vector<std::string> programBinds;
+    std::vector<std::string> meshBinds;
+    for (const Draw& row : expected) {
+        if (row.bind) {
             frame.insert(frame.end(), bind.begin(), bind.end());
+            programBinds.push_back("glUseProgram(" +
+                                   std::to_string(row.material->program->programId) + ")");
         }
         frame.insert(frame.end(), drawCalls.begin(), drawCalls.end());
+        meshBinds.push_back("glBindVertexArray(" + std::to_string(row.mesh->vertexArrayId) + ")");
     }
     EXPECT_EQ(fake::CallNames(), frame);
+    EXPECT_EQ(fake::CallTextsOf({"glUseProgram"}), programBinds);
+    EXPECT_EQ(fake::CallTextsOf({"glBindVertexArray"}), meshBinds);
+    EXPECT_EQ(fake::CountCalls("glGetError"), 0);  // drawing reads no error state
 
-    // Each draw: its position in the local-to-world upload, with the program in use.
-    struct Draw {
-        GLuint program;
-        float x, y, z;
-    };
-    const Draw expected[] = {{defaultProgram, -6.5f, 1.25f, 0}, {yellow, 0, 3.5f, 0},
-                             {yellow, 0, -5, 0},                {green, 6, 0, -5},
-                             {green, 6, 8, -5},                 {green, 6, -8, -5},
-                             {blue, -6, 0, -5},                 {blue, -6, 8, -5},
-                             {blue, -6, -8, -5}};
     std::vector<fake::UniformUpload> transforms;
-    int materialValues = 0;
+    std::vector<fake::UniformUpload> materialValues;
     for (const fake::UniformUpload& upload : fake::UniformUploads()) {
-        if (upload.function == "glUniformMatrix4fv") {
-            transforms.push_back(upload);
-        } else {
-            ++materialValues;
-        }
+        (upload.function == "glUniformMatrix4fv" ? transforms : materialValues).push_back(upload);
     }
-    EXPECT_EQ(materialValues, 5 * 2);  // five applications of two records each
     ASSERT_EQ(transforms.size(), 27u);
+    size_t materialUpload = 0;
     for (size_t draw = 0; draw < 9; ++draw) {
         SCOPED_TRACE(draw);
+        const Draw& row = expected[draw];
+        const GLuint program = row.material->program->programId;
         const fake::UniformUpload& localToWorld = transforms[3 * draw];
-        EXPECT_EQ(localToWorld.program, expected[draw].program);
-        EXPECT_EQ(localToWorld.values[3], expected[draw].x);
-        EXPECT_EQ(localToWorld.values[7], expected[draw].y);
-        EXPECT_EQ(localToWorld.values[11], expected[draw].z);
+        EXPECT_EQ(localToWorld.program, program);
+        EXPECT_EQ(localToWorld.values[3], row.x);
+        EXPECT_EQ(localToWorld.values[7], row.y);
+        EXPECT_EQ(localToWorld.values[11], row.z);
+        // A bind sends the row's own material's records, to their locations in its program.
+        for (size_t record = 0; row.bind && record < row.material->uniforms.size(); ++record) {
+            const MaterialUniform& uniform = row.material->uniforms[record];
+            ASSERT_LT(materialUpload, materialValues.size());
+            const fake::UniformUpload& upload = materialValues[materialUpload++];
+            EXPECT_EQ(upload.program, program);
+            EXPECT_EQ(upload.location, uniform.location);
+            EXPECT_EQ(upload.values,
+                      std::vector<float>(uniform.values, uniform.values + uniform.valueCount));
+        }
     }
+    EXPECT_EQ(materialUpload, materialValues.size());
+    // The drawn materials differ, so each application shows whose values it sent.
+    std::set<std::vector<float>> colors;
+    for (const Material* material : {scene.defaultMaterial, scene.yellow, scene.green,
+                                     scene.blue}) {
+        colors.emplace(material->uniforms[0].values, material->uniforms[0].values + 4);
+    }
+    EXPECT_EQ(colors.size(), 4u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
