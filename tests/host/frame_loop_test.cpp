@@ -38,14 +38,18 @@ TEST_F(FrameLoopTest, AFrameRunsItsStepsInOrderAndTheQuitMessageEndsTheLoop) {
     ASSERT_TRUE(RunFrameLoop(exitCode));
 
     EXPECT_EQ(exitCode, 5);
+    const std::string poll = "GetAsyncKeyState";
     EXPECT_EQ(fake::CallNamesOf({"PeekMessageA", "QueryPerformanceFrequency",
-                                 "QueryPerformanceCounter", "glClearColor", "glGetError",
-                                 "glClearDepth", "glDepthMask", "glClear", "SwapBuffers",
-                                 "TranslateMessage", "DispatchMessageA", "wglDeleteContext",
-                                 "ReleaseDC"}),
+                                 "QueryPerformanceCounter", "GetAsyncKeyState", "glClearColor",
+                                 "glGetError", "glClearDepth", "glDepthMask", "glClear",
+                                 "SwapBuffers", "TranslateMessage", "DispatchMessageA",
+                                 "wglDeleteContext", "ReleaseDC"}),
               (std::vector<std::string>{
                   "PeekMessageA", "QueryPerformanceFrequency", "QueryPerformanceCounter",
-                  "QueryPerformanceCounter", "glClearColor", "glGetError", "glClearDepth",
+                  "QueryPerformanceCounter",
+                  // The game step polls its nine keys between the timer and the clear.
+                  poll, poll, poll, poll, poll, poll, poll, poll, poll,
+                  "glClearColor", "glGetError", "glClearDepth",
                   "glDepthMask", "glClear",
                   // The scene's five binds each set depth writing.
                   "glDepthMask", "glDepthMask", "glDepthMask", "glDepthMask", "glDepthMask",

@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RenderContextTest, DestructionUnsetsDeletesAndReleasesInOrder) {
     ASSERT_TRUE(CreateRenderContext());
     HDC deviceContext = g_renderContext.deviceContext;
+    // The device context goes back to the window it came from.
+    const std::string window = fake::FindCall("GetDC")->args[0];
+    ASSERT_NE(window, "null");
     fake::ClearCalls();
 
     DestroyRenderContext();
@@ -120,7 +123,7 @@ TEST_F(RenderContextTest, DestructionUnsetsDeletesAndReleasesInOrder) {
               (std::vector<std::string>{
                   "wglMakeCurrent(" + dc + ", null)",
                   "wglDeleteContext(" + fake::FindCall("wglDeleteContext")->args[0] + ")",
-                  "ReleaseDC(" + fake::FindCall("ReleaseDC")->args[0] + ", " + dc + ")"}));
+                  "ReleaseDC(" + window + ", " + dc + ")"}));
     EXPECT_NE(deviceContext, nullptr);
     EXPECT_EQ(fake::CurrentRenderingContext(), nullptr);
     EXPECT_EQ(fake::LiveRenderingContexts(), 0);

@@ -503,6 +503,39 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(param.param) == GL_VERTEX_SHADER ? "Vertex" : "Fragment");
     });
 
+// A build that succeeds shows none of its logs, warnings or not; each log is asked for with the
+// length the driver gave for it, which counts the closing NUL.
+TEST_F(ShaderProgramTest, ASuccessfulBuildReadsItsLogsWholeAndShowsNone) {
+    struct Row {
+        const char* compileLog;
+        const char* linkLog;
+    };
+    for (const Row& row : {Row{"0:3(7): warning: `unused' declared but not used\n",
+                               "warning: vertex output `extra' is not read by the fragment shader\n"},
+                           Row{"", ""}}) {
+        SCOPED_TRACE(row.compileLog);
+        kelvo_test::ResetProcess();
+        ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
+        CompileWithLog(true, row.compileLog);
+        LinkWithLog(true, row.linkLog);
+        const std::string path = WriteProgram(std::string(1, '\x07'));
+        ShaderProgram program{};
+
+        ASSERT_TRUE(program.Load(path.c_str()));
+
+        EXPECT_TRUE(fake::DebugOutput().empty());
+        EXPECT_TRUE(fake::IsProgramLinked(program.programId));
+        EXPECT_EQ(fake::AttachedShaders(program.programId).size(), 2u);
+        const auto length = [](const std::string& log) {
+            return std::to_string(log.empty() ? 0 : log.size() + 1);
+        };
+        EXPECT_EQ(ArgumentOfEach("glGetShaderInfoLog", 1),
+                  (std::vector<std::string>{length(row.compileLog), length(row.compileLog)}));
+        EXPECT_EQ(ArgumentOfEach("glGetProgramInfoLog", 1),
+                  std::vector<std::string>{length(row.linkLog)});
+    }
+}
+
 TEST_F(ShaderProgramTest, AnImplementationThatDoesNotKnowTheCompilerQueryStillCompiles) {
     fake::SetShaderCompilerQuery(fake::ShaderCompilerQuery::Unknown);
     const std::string path = WriteProgram(std::string(1, '\x07'));

@@ -20,6 +20,13 @@ inline HINSTANCE TestInstance() {
     return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
 }
 
+// The camera as the game makes it on first use. Taken by the first reset, before anything has
+// moved it, so that every reset goes back to the game's own start rather than to a copy of it.
+inline const Camera& GameStartCamera() {
+    static const Camera start = Camera::Get();
+    return start;
+}
+
 inline void ResetProcess() {
     fake::Reset();
     g_mainWindow = nullptr;
@@ -28,7 +35,7 @@ inline void ResetProcess() {
     g_gameState = GameState{0.0f, 0.0f, 0, false, false, false, 1.0f};
     ForgetDebugMessages();
     g_scene = Scene{};
-    Camera::Get() = Camera{Vector3{0.0f, 0.0f, 10.0f}, Quaternion{1.0f, 0.0f, 0.0f, 0.0f}};
+    Camera::Get() = GameStartCamera();
 #define KELVO_CLEAR_GL_POINTER(result, name, parameters, arguments) name = nullptr;
     KELVO_GL_FUNCTIONS(KELVO_CLEAR_GL_POINTER)
 #undef KELVO_CLEAR_GL_POINTER
