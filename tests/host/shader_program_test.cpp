@@ -4,6 +4,7 @@
 #include "graphics/shader_program.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -511,7 +512,7 @@ TEST_F(ShaderProgramTest, ASuccessfulBuildReadsItsLogsWholeAndShowsNone) {
         const char* linkLog;
     };
     for (const Row& row : {Row{"0:3(7): warning: `unused' declared but not used\n",
-                               "warning: vertex output `extra' is not read by the fragment shader\n"},
+                               "warning: vertex output `extra' is not read\n"},
                            Row{"", ""}}) {
         SCOPED_TRACE(row.compileLog);
         kelvo_test::ResetProcess();
@@ -533,6 +534,39 @@ TEST_F(ShaderProgramTest, ASuccessfulBuildReadsItsLogsWholeAndShowsNone) {
                   (std::vector<std::string>{length(row.compileLog), length(row.compileLog)}));
         EXPECT_EQ(ArgumentOfEach("glGetProgramInfoLog", 1),
                   std::vector<std::string>{length(row.linkLog)});
+    }
+}
+
+// A driver whose log query breaks the rules: the whole buffer filled and no NUL, or nothing
+// written at all.
+bool g_driverFillsTheLog = false;
+void APIENTRY LogWithoutNul(GLuint, GLsizei bufferSize, GLsizei*, GLchar* log) {
+    if (g_driverFillsTheLog) {
+        std::memset(log, 'x', static_cast<size_t>(bufferSize));
+    }
+}
+
+TEST_F(ShaderProgramTest, ALogWithoutItsNulStillEndsInsideItsBuffer) {
+    const std::string reported = "0:1(1): error: syntax error\n";
+    struct Row {
+        bool fills;
+        std::string log;
+    };
+    for (const Row& row : {Row{true, std::string(reported.size(), 'x')}, Row{false, ""}}) {
+        SCOPED_TRACE(row.fills);
+        kelvo_test::ResetProcess();
+        ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
+        CompileWithLog(false, reported.c_str());
+        g_driverFillsTheLog = row.fills;
+        glGetShaderInfoLog = LogWithoutNul;
+        const std::string path = WriteFile("a.vert", kVertexSource);
+        ShaderProgram program{};
+        program.programId = glCreateProgram();
+
+        EXPECT_FALSE(program.CompileAndAttachVertexShader(path.c_str()));
+
+        EXPECT_EQ(fake::DebugOutput(),
+                  std::vector<std::string>{"The vertex shader failed to compile:\n" + row.log});
     }
 }
 
