@@ -377,7 +377,8 @@ TEST_F(GameTest, BoxOneHoldsTheBallFor361FadingFramesThenTheRunRestarts) {
     g_gameState.ballY = 2.0f;   // above its open bottom at 1
 
     int fadingFrames = 0;
-    while (!(g_gameState.wasHit == false && fadingFrames > 0)) {
+    for (int frame = 0; !(g_gameState.wasHit == false && fadingFrames > 0); ++frame) {
+        ASSERT_LT(frame, 500) << "the ball was never held";
         Frame();
         if (g_gameState.wasHit) {
             ++fadingFrames;
