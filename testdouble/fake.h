@@ -183,14 +183,15 @@ PROC GlFunctionAddress(const std::string& function);
 void ScriptProcAddress(const std::string& function, intptr_t answer,
                        DWORD lastError = kErrorProcNotFound);
 
-// Shaders and programs. The simulated compiler fails a source that has no "main" or that holds
-// an "#error" line, with a log like a driver's; everything else compiles with an empty log.
-// Replace it to script any outcome.
+// Shaders and programs. The simulated compiler fails a source that holds an "#error" line, with a
+// log like a driver's; everything else compiles with an empty log. Replace it to script any
+// outcome.
 using ShaderCompiler =
     std::function<bool(GLenum type, const std::string& source, std::string& log)>;
 void SetShaderCompiler(ShaderCompiler compile);
-// The simulated linker links when exactly one compiled vertex shader and one compiled fragment
-// shader are attached, and otherwise fails with a log saying what is missing.
+// The simulated linker links whatever compiled shaders are attached, one stage, both or none, as
+// a compatibility context does. It fails, with a driver's log, when an attached shader did not
+// compile, when a stage has no main, or when two shaders declare a uniform with different types.
 using ProgramLinker = std::function<bool(const std::vector<GLuint>& shaders, std::string& log)>;
 void SetProgramLinker(ProgramLinker link);
 // How glGetBooleanv answers GL_SHADER_COMPILER: GL_TRUE, GL_FALSE, or (an implementation that

@@ -45,19 +45,46 @@ struct OpenFile {
     int descriptor;  // -1 for a hold by "another process"
 };
 
+// What the simulated compiler reads from a shader's source.
+struct GlslUniform {
+    std::string name;
+    std::string type;  // as declared: "float", "vec4", "mat4", ...
+    GLint size;        // elements; 1 for a non-array
+    bool isArray;
+    bool used;         // named on main's path
+};
+
+struct GlslShape {
+    bool hasMain;
+    std::vector<GlslUniform> uniforms;
+};
+
+GlslShape ReadGlsl(const std::string& source);
+
 struct GlShader {
     GLenum type;
     std::string source;
     bool compiled;
     std::string log;
     bool deletePending;  // glDeleteShader while attached: it goes with its last program
+    GlslShape shape;     // of the source as it was compiled
+};
+
+// An active uniform of a linked program and the values it holds.
+struct GlUniform {
+    std::string name;
+    std::string type;
+    GLint size;
+    bool isArray;
+    GLint location;  // of the first element; element i is at location + i
+    std::vector<float> values;
 };
 
 struct GlProgram {
     std::vector<GLuint> attached;
     bool linked;
     std::string log;
-    std::vector<std::string> uniforms;  // active uniforms of the last successful link
+    std::vector<GlUniform> uniforms;  // of the last successful link, in location order
 };
 
 struct State {

@@ -5,7 +5,6 @@
 #include "testdouble/internal.h"
 
 #include <algorithm>
-#include <cctype>
 
 using namespace fake;
 using namespace fake::detail;
@@ -32,6 +31,24 @@ bool IsProgram(GLuint name) {
 
 bool IsShader(GLuint name) {
     return S().shaders.count(name) != 0;
+}
+
+// A name that is no object is an invalid value; a shader where a program belongs, or the other
+// way round, is an invalid operation.
+bool CheckProgram(GLuint name) {
+    if (IsProgram(name)) {
+        return true;
+    }
+    SetGlError(IsShader(name) ? GL_INVALID_OPERATION : GL_INVALID_VALUE);
+    return false;
+}
+
+bool CheckShader(GLuint name) {
+    if (IsShader(name)) {
+        return true;
+    }
+    SetGlError(IsProgram(name) ? GL_INVALID_OPERATION : GL_INVALID_VALUE);
+    return false;
 }
 
 void GenerateNames(GLsizei n, GLuint* names, GLuint& next, std::set<GLuint>& live) {
@@ -100,6 +117,8 @@ GLint LogLength(const std::string& log) {
     return log.empty() ? 0 : static_cast<GLint>(log.size() + 1);
 }
 
+// Only an "#error" line fails to compile: a missing main is the linker's to find, as with a
+// driver.
 bool DefaultCompiler(GLenum, const std::string& source, std::string& log) {
     const size_t directive = source.find("#error");
     if (directive != std::string::npos) {
@@ -107,56 +126,77 @@ bool DefaultCompiler(GLenum, const std::string& source, std::string& log) {
         log = "0:1(1): error: " + source.substr(directive, end - directive) + "\n";
         return false;
     }
-    if (source.find("main") == std::string::npos) {
-        log = "0:1(1): error: no function main() in the shader\n";
-        return false;
-    }
     return true;
 }
 
+const char* StageName(GLenum type) {
+    return type == GL_VERTEX_SHADER ? "vertex" : "fragment";
+}
+
+// Links whatever stages are attached, one or both (a compatibility context puts the fixed
+// functions in place of a missing stage, and links an empty program too). Fails, with the logs
+// Mesa writes, on a shader that did not compile, a stage without exactly one main, or a uniform
+// declared with two types.
 bool DefaultLinker(const std::vector<GLuint>& shaders, std::string& log) {
-    int vertex = 0;
-    int fragment = 0;
     for (GLuint name : shaders) {
-        const GlShader& shader = S().shaders.at(name);
-        if (!shader.compiled) {
-            log = "error: linking with a shader that did not compile\n";
+        if (!S().shaders.at(name).compiled) {
+            log = "error: linking with uncompiled/unspecialized shader";
             return false;
         }
-        (shader.type == GL_VERTEX_SHADER ? vertex : fragment) += 1;
     }
-    if (vertex != 1 || fragment != 1) {
-        log = vertex == 0 ? "error: no vertex shader attached\n"
-                          : fragment == 0 ? "error: no fragment shader attached\n"
-                                          : "error: too many shaders attached\n";
-        return false;
+    for (GLenum stage : {GLenum{GL_VERTEX_SHADER}, GLenum{GL_FRAGMENT_SHADER}}) {
+        int present = 0;
+        int mains = 0;
+        for (GLuint name : shaders) {
+            const GlShader& shader = S().shaders.at(name);
+            present += shader.type == stage ? 1 : 0;
+            mains += shader.type == stage && shader.shape.hasMain ? 1 : 0;
+        }
+        if (present > 0 && mains == 0) {
+            log = std::string("error: ") + StageName(stage) + " shader lacks `main'\n";
+            return false;
+        }
+        if (mains > 1) {
+            log = "error: function `main' is multiply defined\n";
+            return false;
+        }
+    }
+    std::map<std::string, std::string> typeOfUniform;
+    for (GLuint name : shaders) {
+        for (const GlslUniform& uniform : S().shaders.at(name).shape.uniforms) {
+            auto known = typeOfUniform.emplace(uniform.name, uniform.type).first;
+            if (known->second != uniform.type) {
+                log = "error: uniform `" + uniform.name + "' declared as type `" + uniform.type +
+                      "' and type `" + known->second + "'\n";
+                return false;
+            }
+        }
     }
     return true;
 }
 
-// The names a shader declares with "uniform", in order: "uniform <type> <name>".
-void CollectUniforms(const std::string& source, std::vector<std::string>& names) {
-    auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    size_t at = 0;
-    while ((at = source.find("uniform", at)) != std::string::npos) {
-        const bool wordStart = at == 0 || !isWordCharacter(source[at - 1]);
-        at += 7;
-        if (!wordStart || at >= source.size() || isWordCharacter(source[at])) {
-            continue;
-        }
-        std::istringstream rest(source.substr(at, 200));
-        std::string type;
-        std::string name;
-        rest >> type >> name;
-        size_t length = 0;
-        while (length < name.size() && isWordCharacter(name[length])) {
-            ++length;
-        }
-        name.resize(length);
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(name);
+// The active uniforms of a linked program: the vertex stage's first, each in order of
+// declaration.
+std::vector<GlUniform> ActiveUniformsOf(const std::vector<GLuint>& shaders) {
+    std::vector<GlUniform> uniforms;
+    for (GLenum stage : {GLenum{GL_VERTEX_SHADER}, GLenum{GL_FRAGMENT_SHADER}}) {
+        for (GLuint name : shaders) {
+            const GlShader& shader = S().shaders.at(name);
+            if (shader.type != stage) {
+                continue;
+            }
+            for (const GlslUniform& declared : shader.shape.uniforms) {
+                const bool known = std::any_of(uniforms.begin(), uniforms.end(),
+                                               [&](const GlUniform& u) { return u.name == declared.name; });
+                if (!known) {
+                    uniforms.push_back(GlUniform{declared.name, declared.type, declared.size,
+                                                 declared.isArray,
+                                                 static_cast<GLint>(uniforms.size()), {}});
+                }
+            }
         }
     }
+    return uniforms;
 }
 
 // A shader flagged for deletion goes once no program holds it any more.
@@ -180,8 +220,7 @@ void glActiveTexture(GLenum texture) {
 }
 
 void glAttachShader(GLuint program, GLuint shader) {
-    if (!IsProgram(program) || !IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program) || !CheckShader(shader)) {
         return;
     }
     std::vector<GLuint>& attached = S().programs[program].attached;
@@ -224,14 +263,14 @@ void glBufferData(GLenum target, GLsizeiptr size, const void*, GLenum) {
 }
 
 void glCompileShader(GLuint shader) {
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckShader(shader)) {
         return;
     }
     GlShader& record = S().shaders[shader];
     record.log.clear();
     const ShaderCompiler& compile = S().compiler ? S().compiler : ShaderCompiler(DefaultCompiler);
     record.compiled = compile(record.type, record.source, record.log);
+    record.shape = ReadGlsl(record.source);
 }
 
 GLuint glCreateProgram() {
@@ -246,7 +285,7 @@ GLuint glCreateShader(GLenum type) {
         return 0;
     }
     const GLuint name = S().nextProgramOrShader++;
-    S().shaders[name] = GlShader{type, "", false, "", false};
+    S().shaders[name] = GlShader{type, "", false, "", false, GlslShape{false, {}}};
     return name;
 }
 
@@ -255,11 +294,7 @@ void glDeleteBuffers(GLsizei n, const GLuint* buffers) {
 }
 
 void glDeleteProgram(GLuint program) {
-    if (program == 0) {
-        return;
-    }
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (program == 0 || !CheckProgram(program)) {
         return;
     }
     const std::vector<GLuint> attached = S().programs[program].attached;
@@ -279,11 +314,7 @@ void glDeleteVertexArrays(GLsizei n, const GLuint* arrays) {
 }
 
 void glDeleteShader(GLuint shader) {
-    if (shader == 0) {
-        return;
-    }
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (shader == 0 || !CheckShader(shader)) {
         return;
     }
     S().shaders[shader].deletePending = true;
@@ -305,16 +336,14 @@ void glGenVertexArrays(GLsizei n, GLuint* arrays) {
 }
 
 void glGetProgramInfoLog(GLuint program, GLsizei bufferSize, GLsizei* length, GLchar* infoLog) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return;
     }
     WriteLog(S().programs[program].log, bufferSize, length, infoLog);
 }
 
 void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return;
     }
     const GlProgram& record = S().programs[program];
@@ -327,16 +356,14 @@ void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
 }
 
 void glGetShaderInfoLog(GLuint shader, GLsizei bufferSize, GLsizei* length, GLchar* infoLog) {
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckShader(shader)) {
         return;
     }
     WriteLog(S().shaders[shader].log, bufferSize, length, infoLog);
 }
 
 void glGetShaderiv(GLuint shader, GLenum name, GLint* value) {
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckShader(shader)) {
         return;
     }
     switch (name) {
@@ -348,8 +375,7 @@ void glGetShaderiv(GLuint shader, GLenum name, GLint* value) {
 }
 
 GLint glGetUniformLocation(GLuint program, const GLchar* name) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return -1;
     }
     const GlProgram& record = S().programs[program];
@@ -360,30 +386,31 @@ GLint glGetUniformLocation(GLuint program, const GLchar* name) {
     if (name == nullptr) {
         return -1;
     }
-    auto found = std::find(record.uniforms.begin(), record.uniforms.end(), std::string(name));
-    return found == record.uniforms.end() ? -1 : static_cast<GLint>(found - record.uniforms.begin());
+    for (const GlUniform& uniform : record.uniforms) {
+        if (uniform.name == name) {
+            return uniform.location;
+        }
+    }
+    return -1;
 }
 
 void glLinkProgram(GLuint program) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return;
     }
     GlProgram& record = S().programs[program];
     record.log.clear();
     const ProgramLinker& link = S().linker ? S().linker : ProgramLinker(DefaultLinker);
     record.linked = link(record.attached, record.log);
-    record.uniforms.clear();
-    if (record.linked) {
-        for (GLuint shader : record.attached) {
-            CollectUniforms(S().shaders[shader].source, record.uniforms);
-        }
-    }
+    record.uniforms = record.linked ? ActiveUniformsOf(record.attached) : std::vector<GlUniform>();
 }
 
 void glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
                     const GLint* lengths) {
-    if (!IsShader(shader) || count < 0) {
+    if (!CheckShader(shader)) {
+        return;
+    }
+    if (count < 0) {
         SetGlError(GL_INVALID_VALUE);
         return;
     }
@@ -420,8 +447,7 @@ void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean, const GLfloat*
 }
 
 void glUseProgram(GLuint program) {
-    if (program != 0 && !IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (program != 0 && !CheckProgram(program)) {
         return;
     }
     if (program != 0 && !S().programs[program].linked) {
@@ -659,8 +685,14 @@ GLuint CurrentProgram() {
 }
 
 std::vector<std::string> ActiveUniforms(GLuint program) {
+    std::vector<std::string> names;
     auto found = S().programs.find(program);
-    return found == S().programs.end() ? std::vector<std::string>() : found->second.uniforms;
+    if (found != S().programs.end()) {
+        for (const GlUniform& uniform : found->second.uniforms) {
+            names.push_back(uniform.name);
+        }
+    }
+    return names;
 }
 
 const std::vector<UniformUpload>& UniformUploads() {

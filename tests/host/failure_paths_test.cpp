@@ -45,10 +45,12 @@ std::string NoVertexArray(const std::string& error) {
 // A program that did not link is refused at every bind, and the last frame's refusal is still
 // pending when release reads the error state after deleting the first program.
 const std::string kLastFrameAtRelease = "OpenGL failed to delete the program: " + kInvalidOperation;
-const std::string kNoVertexShaderLinked =
-    "The program failed to link:\nerror: no vertex shader attached\n";
-const std::string kNoFragmentShaderLinked =
-    "The program failed to link:\nerror: no fragment shader attached\n";
+
+// Every material names the one program, so a message of its build comes once per material, or
+// once per shader and material.
+std::vector<std::string> OncePerMaterial(const std::string& message, size_t perMaterial = 1) {
+    return std::vector<std::string>(5 * perMaterial, message);
+}
 
 // ---- What a row changes before the run ----
 
@@ -516,18 +518,18 @@ std::vector<Row> DataFileRows() {
           NoVertexArray(kInvalidValue)},
          {},
          {}},
+        // A shader that cannot be read leaves each program with the other stage alone, which
+        // links: the game runs without it.
         {"Missing_scene_vert",
          {Removed("data/scene.vert")},
-         Ending::StartUpFails,
-         {"Windows failed to open the shader file: " + kNoFile, kNoVertexShaderLinked,
-          NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("Windows failed to open the shader file: " + kNoFile),
          {},
          {}},
         {"Missing_scene_frag",
          {Removed("data/scene.frag")},
-         Ending::StartUpFails,
-         {"Windows failed to open the shader file: " + kNoFile, kNoFragmentShaderLinked,
-          NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("Windows failed to open the shader file: " + kNoFile),
          {},
          {}},
         {"Damaged_mesh",
@@ -553,33 +555,37 @@ std::vector<Row> DataFileRows() {
          {}},
         {"Damaged_shaderSource",
          {Written("data/scene.vert", "void main() {\n#error cut short\n")},
-         Ending::StartUpFails,
-         {"The vertex shader failed to compile:\n0:1(1): error: #error cut short\n",
-          kNoVertexShaderLinked, NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("The vertex shader failed to compile:\n0:1(1): error: #error cut short\n"),
          {},
          {}},
-        // The Yellow material comes last: its vertex shader is the ninth shader source read, and
-        // nothing after it checks the error state, so the game runs without that shader.
+        // A shader without main compiles, but no program links.
+        {"Unlinkable_shaderSource",
+         {Written("data/scene.vert", "uniform mat4 g_transform_localToWorld;\n")},
+         Ending::StartUpFails,
+         {"The program failed to link:\nerror: vertex shader lacks `main'\n",
+          NoVertexArray(kInvalidOperation)},
+         {},
+         {}},
+        // The Yellow material comes last: its vertex shader is the ninth shader source read. Its
+        // program links without it.
         {"ShaderFile_GetFileSizeEx",
          {WindowsFails("GetFileSizeEx", 9, FALSE, fake::kErrorAccessDenied)},
          Ending::Closed,
-         {"Windows failed to get the size of shader: " + kAccessDenied, kNoVertexShaderLinked,
-          kLastFrameAtRelease},
+         {"Windows failed to get the size of shader: " + kAccessDenied},
          {},
          {}},
         {"ShaderFile_ReadFile",
          {WindowsFails("ReadFile", 9, FALSE, fake::kErrorAccessDenied)},
          Ending::Closed,
-         {"Windows failed to read the contents of shader: " + kAccessDenied,
-          kNoVertexShaderLinked, kLastFrameAtRelease},
+         {"Windows failed to read the contents of shader: " + kAccessDenied},
          {},
          {}},
         // A handle the system would not close stays open.
         {"ShaderFile_CloseHandle",
          {WindowsFails("CloseHandle", 9, FALSE, fake::kErrorInvalidHandle)},
          Ending::Closed,
-         {"Windows failed to close the shader file handle: " + kInvalidHandle,
-          kNoVertexShaderLinked, kLastFrameAtRelease},
+         {"Windows failed to close the shader file handle: " + kInvalidHandle},
          {},
          {{"file handle", 1}}},
     };
@@ -644,8 +650,10 @@ std::vector<Row> MeshUploadRows() {
 
 // The Yellow material's program is the fifth built, so its shaders are the ninth (vertex) and
 // tenth (fragment) of each compile call; each shader asks glGetShaderiv twice (log length, then
-// status) and each program glGetProgramiv twice. Being the last load, a failed build lets the game
-// run; the Default material's, the first, spoils the next upload and ends start-up.
+// status) and each program glGetProgramiv twice. A shader that fails is left out and the program
+// links with the other stage alone. A program that fails is still bound every frame: being the
+// last load, the Yellow one lets the game run; the Default material's, the first, spoils the next
+// upload and ends start-up.
 std::vector<Row> ProgramBuildRows() {
     struct ShaderStep {
         const char* name;
@@ -678,7 +686,6 @@ std::vector<Row> ProgramBuildRows() {
     for (const char* kind : {"vertex", "fragment"}) {
         const bool vertex = std::string(kind) == "vertex";
         const std::string prefix = std::string("ProgramBuild_") + (vertex ? "Vertex" : "Fragment");
-        const std::string linked = vertex ? kNoVertexShaderLinked : kNoFragmentShaderLinked;
         for (const ShaderStep& step : shaderSteps) {
             char sentence[160];
             std::snprintf(sentence, sizeof(sentence), step.sentence, kind);
@@ -686,7 +693,7 @@ std::vector<Row> ProgramBuildRows() {
                             {GlFails(step.function, vertex ? step.vertexCall : step.fragmentCall,
                                      step.error)},
                             Ending::Closed,
-                            {sentence + errorText.at(step.error), linked, kLastFrameAtRelease},
+                            {sentence + errorText.at(step.error)},
                             {},
                             {}});
         }
@@ -694,12 +701,11 @@ std::vector<Row> ProgramBuildRows() {
         rows.push_back({prefix + "CreateShaderGivesNoName",
                         {Returns("glCreateShader", vertex ? 9 : 10, 0)},
                         Ending::Closed,
-                        {std::string("OpenGL failed to get an unused ") + kind + " shader ID",
-                         linked, kLastFrameAtRelease},
+                        {std::string("OpenGL failed to get an unused ") + kind + " shader ID"},
                         {},
                         {}});
-        // The shader was attached, so the program links; the shader that was not deleted
-        // outlives the program.
+        // The shader was attached and the program links with both; the shader that was not
+        // deleted outlives the program.
         rows.push_back({prefix + "DeleteShader",
                         {GlFails("glDeleteShader", vertex ? 9 : 10, GL_INVALID_VALUE)},
                         Ending::Closed,
@@ -760,14 +766,13 @@ std::vector<Row> ProgramBuildRows() {
          {NoVertexArray(kInvalidOperation)},
          {},
          {}},
+        // Without a compiler every program is linked empty.
         {"ProgramBuild_NoShaderCompiler",
          {CompilerAnswers(fake::ShaderCompilerQuery::Unavailable)},
-         Ending::StartUpFails,
-         {"Compiling shaders at run-time isn't supported on this implementation (this should "
-          "never happen)",
-          "Compiling shaders at run-time isn't supported on this implementation (this should "
-          "never happen)",
-          kNoVertexShaderLinked, NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("Compiling shaders at run-time isn't supported on this implementation "
+                         "(this should never happen)",
+                         2),
          {},
          {}},
         // A driver that does not know the question is taken to have a compiler.

@@ -53,10 +53,10 @@ protected:
         Write("vertex.glsl",
               "uniform mat4 g_transform_localToWorld;\nuniform vec4 tint;\nvoid main() {}\n");
         Write("fragment.glsl", "uniform float fade;\nuniform vec2 offset;\nvoid main() {}\n");
-        Write("broken.glsl", "#error deliberately\nvoid main() {}\n");
+        Write("nomain.glsl", "uniform float fade;\n");
         Write("good.program", Folder("vertex.glsl") + '\0' + Folder("fragment.glsl") + '\0' + '\x07');
         Write("unlinkable.program",
-              Folder("vertex.glsl") + '\0' + Folder("broken.glsl") + '\0' + '\x07');
+              Folder("vertex.glsl") + '\0' + Folder("nomain.glsl") + '\0' + '\x07');
         material_.program = &program_;
         fake::ClearCalls();
     }
@@ -218,8 +218,8 @@ TEST_F(MaterialTest, AProgramThatDidNotLinkStillLoadsTheMaterialWithEveryLocatio
     EXPECT_EQ(material_.uniforms[0].location, -1);
     // The look-up on a program that did not link leaves its error for the next reader.
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    ASSERT_FALSE(fake::DebugOutput().empty());
-    EXPECT_EQ(fake::DebugOutput()[0].rfind("The fragment shader failed to compile:\n", 0), 0u);
+    EXPECT_EQ(fake::DebugOutput(), std::vector<std::string>{"The program failed to link:\n"
+                                                            "error: fragment shader lacks `main'\n"});
 }
 
 TEST_F(MaterialTest, RefusesFilesThatDoNotHoldWhatTheyPromise) {

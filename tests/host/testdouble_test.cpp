@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "tests/host/fixture.h"
 
@@ -303,6 +304,12 @@ protected:
 
 TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
     const GLuint broken = Compile(GL_VERTEX_SHADER, "#error not today\nvoid main() {}");
+    // A missing main is the linker's to find.
+    const GLuint noMain = Compile(GL_VERTEX_SHADER, "uniform float x;");
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(noMain, GL_COMPILE_STATUS, &compiled);
+    EXPECT_EQ(compiled, GL_TRUE);
+    glDeleteShader(noMain);
     GLint status = GL_TRUE;
     glGetShaderiv(broken, GL_COMPILE_STATUS, &status);
     EXPECT_EQ(status, GL_FALSE);
@@ -312,15 +319,20 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
     const GLuint vertex =
         Compile(GL_VERTEX_SHADER, "uniform mat4 g_a;\nuniform vec4 tint[2];\nvoid main() {}");
     const GLuint fragment = Compile(GL_FRAGMENT_SHADER, "uniform float fade; void main() {}");
+    const GLuint unlinked = glCreateProgram();
+    const GLuint withoutMain = Compile(GL_FRAGMENT_SHADER, "uniform float fade;");
+    glAttachShader(unlinked, withoutMain);
+    glDeleteShader(withoutMain);
+    glLinkProgram(unlinked);
+    EXPECT_FALSE(fake::IsProgramLinked(unlinked));
+    glUseProgram(unlinked);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    EXPECT_EQ(glGetUniformLocation(unlinked, "fade"), -1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    glDeleteProgram(unlinked);
+
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
-    glLinkProgram(program);
-    EXPECT_FALSE(fake::IsProgramLinked(program));  // no fragment shader yet
-    glUseProgram(program);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    EXPECT_EQ(glGetUniformLocation(program, "fade"), -1);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-
     glAttachShader(program, fragment);
     glLinkProgram(program);
     ASSERT_TRUE(fake::IsProgramLinked(program));
@@ -347,6 +359,82 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
     EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Shader), (std::set<GLuint>{vertex, fragment}));
     glDeleteProgram(program);
     EXPECT_EQ(fake::LiveGlObjectCount(), 0);
+}
+
+// A compatibility context links whatever stages are there, even none.
+TEST_F(GlDoubleTest, ProgramsLinkAnyStagesThatCompiledEachWithOneMain) {
+    const GLenum v = GL_VERTEX_SHADER;
+    const GLenum f = GL_FRAGMENT_SHADER;
+    const char* vertex = "uniform float c;\nvoid main() { gl_Position = vec4(c); }\n";
+    const char* fragment = "uniform float c;\nout vec4 o;\nvoid main() { o = vec4(c); }\n";
+    struct Row {
+        const char* name;
+        std::vector<std::pair<GLenum, const char*>> shaders;
+        std::string log;  // empty: links
+    };
+    const Row rows[] = {
+        {"both stages", {{v, vertex}, {f, fragment}}, ""},
+        {"vertex alone", {{v, vertex}}, ""},
+        {"fragment alone", {{f, fragment}}, ""},
+        {"no shader", {}, ""},
+        {"a shader that did not compile",
+         {{v, "#error no\nvoid main() {}\n"}, {f, fragment}},
+         "error: linking with uncompiled/unspecialized shader"},
+        {"vertex without main", {{v, "uniform float c;\n"}, {f, fragment}},
+         "error: vertex shader lacks `main'\n"},
+        // A prototype is no definition.
+        {"fragment without main", {{v, vertex}, {f, "void main();\n"}},
+         "error: fragment shader lacks `main'\n"},
+        {"two mains in a stage", {{v, vertex}, {v, "void main() {}\n"}},
+         "error: function `main' is multiply defined\n"},
+        // Even where one stage does not use it.
+        {"a uniform of two types",
+         {{v, vertex}, {f, "uniform vec2 c;\nout vec4 o;\nvoid main() { o = vec4(1.0); }\n"}},
+         "error: uniform `c' declared as type `vec2' and type `float'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const GLuint program = glCreateProgram();
+        for (const auto& [type, source] : row.shaders) {
+            glAttachShader(program, Compile(type, source));
+        }
+        glLinkProgram(program);
+        EXPECT_EQ(fake::IsProgramLinked(program), row.log.empty());
+        char log[256] = "unchanged";
+        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+        EXPECT_EQ(log, row.log);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// A name of the other kind is an invalid operation, a name of nothing an invalid value.
+TEST_F(GlDoubleTest, ProgramAndShaderNamesAreNotInterchangeable) {
+    const GLuint program = glCreateProgram();
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    const GLuint nothing = 999;
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        GLenum error;
+    } rows[] = {
+        {"use a shader", [&] { glUseProgram(shader); }, GL_INVALID_OPERATION},
+        {"use nothing", [&] { glUseProgram(nothing); }, GL_INVALID_VALUE},
+        {"link a shader", [&] { glLinkProgram(shader); }, GL_INVALID_OPERATION},
+        {"look up in a shader", [&] { glGetUniformLocation(shader, "c"); }, GL_INVALID_OPERATION},
+        {"look up in nothing", [&] { glGetUniformLocation(0, "c"); }, GL_INVALID_VALUE},
+        {"attach a program", [&] { glAttachShader(program, program); }, GL_INVALID_OPERATION},
+        {"attach to a shader", [&] { glAttachShader(shader, shader); }, GL_INVALID_OPERATION},
+        {"compile a program", [&] { glCompileShader(program); }, GL_INVALID_OPERATION},
+        {"compile nothing", [&] { glCompileShader(nothing); }, GL_INVALID_VALUE},
+        {"delete a shader as a program", [&] { glDeleteProgram(shader); }, GL_INVALID_OPERATION},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.call();
+        EXPECT_EQ(glGetError(), row.error);
+    }
+    EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Program), std::set<GLuint>{program});
+    EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Shader), std::set<GLuint>{shader});
 }
 
 TEST_F(GlDoubleTest, ShaderCompilerQueryCanBeAnsweredOrUnknown) {
