@@ -204,11 +204,18 @@ GLenum ShaderTypeOf(GLuint shader);          // 0 for a name that is no shader
 std::vector<GLuint> AttachedShaders(GLuint program);
 bool IsProgramLinked(GLuint program);
 GLuint CurrentProgram();
-// A linked program's active uniforms are the names its shaders declare with "uniform", at
-// locations 0, 1, 2, … in order of first appearance; any other name is at -1.
-std::vector<std::string> ActiveUniforms(GLuint program);
+// A linked program's active uniforms are those its shaders declare and use: named in main or in a
+// function main calls (directly or through others). Unused ones are dropped, as a driver's compiler
+// drops them, and look up as -1. Locations are the driver's choice: tests must not count on
+// particular values, on 0 to n-1, or on two programs agreeing.
+std::vector<std::string> ActiveUniforms(GLuint program);  // in location order
+GLint UniformLocationOf(GLuint program, const std::string& name);  // -1 for an inactive name
+// The values a uniform holds: zero after linking, then what accepted uploads stored. An upload
+// whose function or count does not fit the declared type raises GL_INVALID_OPERATION and stores
+// nothing; elements past an array's end are ignored.
+std::vector<float> UniformValueOf(GLuint program, const std::string& name);
 
-// Every glUniform*fv and glUniformMatrix4fv call with the floats it sent.
+// Every glUniform*fv and glUniformMatrix4fv call with the floats it sent, stored or not.
 struct UniformUpload {
     std::string function;
     GLuint program;  // the program in use at the call

@@ -5,6 +5,7 @@
 #include "testdouble/internal.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace fake;
 using namespace fake::detail;
@@ -73,7 +74,32 @@ void DeleteNames(GLsizei n, const GLuint* names, std::set<GLuint>& live) {
     }
 }
 
-// Records the upload; errors as OpenGL raises them for the program in use.
+// How many floats one element of a uniform of this type holds; 0 for the types that no
+// glUniform*fv function the game uses can set (integers, samplers, other matrices).
+int FloatsOf(const std::string& type) {
+    static const std::pair<const char*, int> kTypes[] = {
+        {"float", 1}, {"vec2", 2}, {"vec3", 3}, {"vec4", 4},
+        {"bool", 1},  {"bvec2", 2}, {"bvec3", 3}, {"bvec4", 4}, {"mat4", 16}, {"mat4x4", 16}};
+    for (const auto& known : kTypes) {
+        if (type == known.first) {
+            return known.second;
+        }
+    }
+    return 0;
+}
+
+// The active uniform that owns a location in the program, or null.
+GlUniform* UniformAt(GlProgram& program, GLint location) {
+    for (GlUniform& uniform : program.uniforms) {
+        if (location >= uniform.location && location < uniform.location + uniform.size) {
+            return &uniform;
+        }
+    }
+    return nullptr;
+}
+
+// Records the upload, checks it as OpenGL does for the program in use, and stores the values.
+// A function or count that does not fit the uniform's declared type stores nothing.
 void Uniform(const char* function, GLint location, GLsizei count, const GLfloat* values,
              int floatsPerElement) {
     State& s = S();
@@ -85,15 +111,30 @@ void Uniform(const char* function, GLint location, GLsizei count, const GLfloat*
         s.uniformUploads.push_back(upload);
     }
     auto program = s.programs.find(s.currentProgram);
+    if (program == s.programs.end() || !program->second.linked) {
+        SetGlError(GL_INVALID_OPERATION);  // before anything else, location -1 included
+        return;
+    }
     if (count < 0) {
         SetGlError(GL_INVALID_VALUE);
-    } else if (program == s.programs.end() || !program->second.linked) {
-        SetGlError(GL_INVALID_OPERATION);
-    } else if (location != -1 &&
-               (location < 0 || location >= static_cast<GLint>(program->second.uniforms.size()))) {
-        SetGlError(GL_INVALID_OPERATION);
+        return;
     }
-    // Location -1 is silently ignored, as OpenGL does.
+    if (location == -1) {
+        return;  // silently ignored, as OpenGL does
+    }
+    GlUniform* uniform = UniformAt(program->second, location);
+    if (uniform == nullptr || FloatsOf(uniform->type) != floatsPerElement ||
+        (count > 1 && !uniform->isArray)) {
+        SetGlError(GL_INVALID_OPERATION);
+        return;
+    }
+    // Elements past the end of an array are ignored.
+    const GLint first = location - uniform->location;
+    const GLsizei elements = std::min<GLsizei>(count, uniform->size - first);
+    if (values != nullptr && elements > 0) {
+        std::copy(values, values + elements * floatsPerElement,
+                  uniform->values.begin() + first * floatsPerElement);
+    }
 }
 
 // Copies as much of a log as fits, always terminated, as drivers do.
@@ -175,10 +216,21 @@ bool DefaultLinker(const std::vector<GLuint>& shaders, std::string& log) {
     return true;
 }
 
-// The active uniforms of a linked program: the vertex stage's first, each in order of
-// declaration.
-std::vector<GlUniform> ActiveUniformsOf(const std::vector<GLuint>& shaders) {
+// The active uniforms of a linked program: those that some stage uses, the vertex stage's first,
+// each in order of declaration. A driver places them where it likes; here they start at a place
+// that depends on the program and leave a gap after each, so nothing can count on 0 to n-1 or on
+// two programs agreeing.
+std::vector<GlUniform> ActiveUniformsOf(GLuint program, const std::vector<GLuint>& shaders) {
+    std::set<std::string> used;
+    for (GLuint name : shaders) {
+        for (const GlslUniform& declared : S().shaders.at(name).shape.uniforms) {
+            if (declared.used) {
+                used.insert(declared.name);
+            }
+        }
+    }
     std::vector<GlUniform> uniforms;
+    GLint location = 2 + static_cast<GLint>(program % 3) * 5;
     for (GLenum stage : {GLenum{GL_VERTEX_SHADER}, GLenum{GL_FRAGMENT_SHADER}}) {
         for (GLuint name : shaders) {
             const GlShader& shader = S().shaders.at(name);
@@ -186,13 +238,14 @@ std::vector<GlUniform> ActiveUniformsOf(const std::vector<GLuint>& shaders) {
                 continue;
             }
             for (const GlslUniform& declared : shader.shape.uniforms) {
-                const bool known = std::any_of(uniforms.begin(), uniforms.end(),
-                                               [&](const GlUniform& u) { return u.name == declared.name; });
-                if (!known) {
-                    uniforms.push_back(GlUniform{declared.name, declared.type, declared.size,
-                                                 declared.isArray,
-                                                 static_cast<GLint>(uniforms.size()), {}});
+                if (used.erase(declared.name) == 0) {
+                    continue;  // unused, or already placed
                 }
+                const size_t floats = static_cast<size_t>(std::max(FloatsOf(declared.type), 1));
+                uniforms.push_back(GlUniform{declared.name, declared.type, declared.size,
+                                             declared.isArray, location,
+                                             std::vector<float>(floats * declared.size, 0.0f)});
+                location += declared.size + 1;
             }
         }
     }
@@ -386,9 +439,22 @@ GLint glGetUniformLocation(GLuint program, const GLchar* name) {
     if (name == nullptr) {
         return -1;
     }
+    // "name" or "name[i]": an array's element i, or element 0 of anything.
+    std::string base = name;
+    long element = 0;
+    const size_t bracket = base.find('[');
+    if (bracket != std::string::npos) {
+        char* end = nullptr;
+        element = std::strtol(base.c_str() + bracket + 1, &end, 10);
+        if (end == base.c_str() + bracket + 1 || std::strcmp(end, "]") != 0 || element < 0) {
+            return -1;
+        }
+        base.resize(bracket);
+    }
     for (const GlUniform& uniform : record.uniforms) {
-        if (uniform.name == name) {
-            return uniform.location;
+        if (uniform.name == base) {
+            const long elements = uniform.isArray ? uniform.size : 1;
+            return element < elements ? uniform.location + static_cast<GLint>(element) : -1;
         }
     }
     return -1;
@@ -402,7 +468,8 @@ void glLinkProgram(GLuint program) {
     record.log.clear();
     const ProgramLinker& link = S().linker ? S().linker : ProgramLinker(DefaultLinker);
     record.linked = link(record.attached, record.log);
-    record.uniforms = record.linked ? ActiveUniformsOf(record.attached) : std::vector<GlUniform>();
+    record.uniforms =
+        record.linked ? ActiveUniformsOf(program, record.attached) : std::vector<GlUniform>();
 }
 
 void glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
@@ -682,6 +749,30 @@ bool IsProgramLinked(GLuint program) {
 
 GLuint CurrentProgram() {
     return S().currentProgram;
+}
+
+GLint UniformLocationOf(GLuint program, const std::string& name) {
+    auto found = S().programs.find(program);
+    if (found != S().programs.end()) {
+        for (const GlUniform& uniform : found->second.uniforms) {
+            if (uniform.name == name) {
+                return uniform.location;
+            }
+        }
+    }
+    return -1;
+}
+
+std::vector<float> UniformValueOf(GLuint program, const std::string& name) {
+    auto found = S().programs.find(program);
+    if (found != S().programs.end()) {
+        for (const GlUniform& uniform : found->second.uniforms) {
+            if (uniform.name == name) {
+                return uniform.values;
+            }
+        }
+    }
+    return {};
 }
 
 std::vector<std::string> ActiveUniforms(GLuint program) {

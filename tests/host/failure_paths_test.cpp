@@ -42,8 +42,9 @@ const std::string kOutOfMemory = "out of memory";
 std::string NoVertexArray(const std::string& error) {
     return "OpenGL failed to get an unused vertex array ID: " + error;
 }
-// A program that did not link is refused at every bind, and the last frame's refusal is still
-// pending when release reads the error state after deleting the first program.
+// A program that did not link is refused at every bind, and so are uploads the program in use does
+// not take; the last frame's refusal is still pending when release reads the error state after
+// deleting the first program.
 const std::string kLastFrameAtRelease = "OpenGL failed to delete the program: " + kInvalidOperation;
 
 // Every material names the one program, so a message of its build comes once per material, or
@@ -733,24 +734,28 @@ std::vector<Row> ProgramBuildRows() {
          {"OpenGL failed to link the program: " + kInvalidOperation, kLastFrameAtRelease},
          {},
          {}},
-        // The program linked, so the game draws with it; only its transform locations were never
-        // looked up.
+        // The program linked, so the game draws with it, but its transform locations were never
+        // looked up: they keep their first value, 0, and the driver put no uniform there (where
+        // a driver does, the matrices land in it). The last frame's refused upload is still
+        // pending at release.
         {"ProgramBuild_LinkLogLength",
          {GlFails("glGetProgramiv", 9, GL_INVALID_ENUM)},
          Ending::Closed,
-         {"OpenGL failed to get the length of the program link info: " + kInvalidEnum},
+         {"OpenGL failed to get the length of the program link info: " + kInvalidEnum,
+          kLastFrameAtRelease},
          {},
          {}},
         {"ProgramBuild_LinkLog",
          {GlFails("glGetProgramInfoLog", 5, GL_INVALID_VALUE)},
          Ending::Closed,
-         {"OpenGL failed to get link info of the program: " + kInvalidValue},
+         {"OpenGL failed to get link info of the program: " + kInvalidValue, kLastFrameAtRelease},
          {},
          {}},
         {"ProgramBuild_LinkStatus",
          {GlFails("glGetProgramiv", 10, GL_INVALID_ENUM)},
          Ending::Closed,
-         {"OpenGL failed to find out if linking of the program succeeded: " + kInvalidEnum},
+         {"OpenGL failed to find out if linking of the program succeeded: " + kInvalidEnum,
+          kLastFrameAtRelease},
          {},
          {}},
         {"ProgramBuild_DefaultMaterialCreateProgram",

@@ -44,10 +44,15 @@ public:
         }
         Write("data/scene.program",
               std::string("data/scene.vert") + '\0' + "data/scene.frag" + '\0' + '\x06');
+        // A driver drops the uniforms a shader does not use: these use every one.
         Write("data/scene.vert",
               "uniform mat4 g_transform_localToWorld;\nuniform mat4 g_transform_worldToView;\n"
-              "uniform mat4 g_transform_viewToScreen;\nvoid main() {}\n");
-        Write("data/scene.frag", "uniform vec4 g_color;\nuniform float g_fade;\nvoid main() {}\n");
+              "uniform mat4 g_transform_viewToScreen;\nlayout(location = 0) in vec3 position;\n"
+              "void main() {\n    gl_Position = vec4(position, 1.0) * g_transform_localToWorld *\n"
+              "                  g_transform_worldToView * g_transform_viewToScreen;\n}\n");
+        Write("data/scene.frag",
+              "uniform vec4 g_color;\nuniform float g_fade;\nout vec4 colour;\n"
+              "void main() {\n    colour = vec4(g_color.rgb * g_fade, g_color.a);\n}\n");
         return true;
     }
 

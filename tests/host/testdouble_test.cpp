@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "tests/host/fixture.h"
 
@@ -316,9 +317,17 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
     // The reported length counts the terminator, and the log arrives terminated.
     EXPECT_EQ(ShaderLog(broken), std::string("0:1(1): error: #error not today\n") + '\0');
 
-    const GLuint vertex =
-        Compile(GL_VERTEX_SHADER, "uniform mat4 g_a;\nuniform vec4 tint[2];\nvoid main() {}");
-    const GLuint fragment = Compile(GL_FRAGMENT_SHADER, "uniform float fade; void main() {}");
+    // Only what main's path names is active: not a uniform that only an uncalled function or a
+    // comment names, nor one merely declared.
+    const GLuint vertex = Compile(GL_VERTEX_SHADER,
+                                  "uniform mat4 g_a;\nuniform vec4 tint[2];\n"
+                                  "uniform float orphaned;\nuniform float viaHelper;\n"
+                                  "float Helper() { return viaHelper; }\n"
+                                  "float Orphan() { return orphaned; }\n"
+                                  "void main() { gl_Position = tint[1] * g_a * Helper(); }\n");
+    const GLuint fragment = Compile(GL_FRAGMENT_SHADER,
+                                    "uniform float fade;\nuniform vec2 spot;\nout vec4 o;\n"
+                                    "void main() { o = vec4(fade); /* spot */ }\n");
     const GLuint unlinked = glCreateProgram();
     const GLuint withoutMain = Compile(GL_FRAGMENT_SHADER, "uniform float fade;");
     glAttachShader(unlinked, withoutMain);
@@ -331,33 +340,91 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     glDeleteProgram(unlinked);
 
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    ASSERT_TRUE(fake::IsProgramLinked(program));
-    EXPECT_EQ(fake::ActiveUniforms(program), (std::vector<std::string>{"g_a", "tint", "fade"}));
-    EXPECT_EQ(glGetUniformLocation(program, "fade"), 2);
-    EXPECT_EQ(glGetUniformLocation(program, "missing"), -1);
+    GLuint programs[2];
+    for (GLuint& program : programs) {
+        program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glLinkProgram(program);
+        ASSERT_TRUE(fake::IsProgramLinked(program));
+    }
+    const GLuint program = programs[0];
+    EXPECT_EQ(fake::ActiveUniforms(program),
+              (std::vector<std::string>{"g_a", "tint", "viaHelper", "fade"}));
+    for (const char* inactive : {"orphaned", "spot", "missing", "tint[2]", "g_a[1]", "fade[x]"}) {
+        EXPECT_EQ(glGetUniformLocation(program, inactive), -1) << inactive;
+    }
+    const GLint fade = glGetUniformLocation(program, "fade");
+    const GLint tint = glGetUniformLocation(program, "tint");
+    EXPECT_EQ(glGetUniformLocation(program, "tint[0]"), tint);
+    EXPECT_EQ(glGetUniformLocation(program, "tint[1]"), tint + 1);
+    EXPECT_EQ(glGetUniformLocation(program, "g_a[0]"), glGetUniformLocation(program, "g_a"));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The places are the driver's: not 0 to n-1, and another program need not agree.
+    std::vector<GLint> locations;
+    for (const std::string& name : fake::ActiveUniforms(program)) {
+        locations.push_back(fake::UniformLocationOf(program, name));
+    }
+    EXPECT_NE(locations, (std::vector<GLint>{0, 1, 3, 4}));
+    EXPECT_NE(locations, (std::vector<GLint>{0, 1, 2, 3}));
+    EXPECT_NE(fake::UniformLocationOf(programs[1], "fade"), fade);
 
+    // An upload must fit the declared type and count; one that does not stores nothing.
     glUseProgram(program);
-    const GLfloat values[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    glUniform2fv(1, 1, values);
-    glUniform1fv(-1, 1, values);  // ignored without an error
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glUniform1fv(9, 1, values);
+    const GLfloat values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const struct {
+        const char* name;
+        std::function<void()> upload;
+        GLenum error;
+        const char* uniform;
+        std::vector<float> holds;
+    } uploads[] = {
+        {"float", [&] { glUniform1fv(fade, 1, values); }, GL_NO_ERROR, "fade", {1}},
+        {"two floats to a float", [&] { glUniform2fv(fade, 1, values + 1); },
+         GL_INVALID_OPERATION, "fade", {1}},
+        {"a count of 2 to a non-array", [&] { glUniform1fv(fade, 2, values + 1); },
+         GL_INVALID_OPERATION, "fade", {1}},
+        {"a matrix to a float", [&] { glUniformMatrix4fv(fade, 1, GL_FALSE, values); },
+         GL_INVALID_OPERATION, "fade", {1}},
+        {"a negative count", [&] { glUniform1fv(fade, -1, values + 1); }, GL_INVALID_VALUE,
+         "fade", {1}},
+        {"four floats to a matrix",
+         [&] { glUniform4fv(glGetUniformLocation(program, "g_a"), 1, values); },
+         GL_INVALID_OPERATION, "g_a", std::vector<float>(16, 0.0f)},
+        {"a matrix", [&] {
+             glUniformMatrix4fv(glGetUniformLocation(program, "g_a"), 1, GL_FALSE, values);
+         },
+         GL_NO_ERROR, "g_a", std::vector<float>(values, values + 16)},
+        {"the whole array", [&] { glUniform4fv(tint, 2, values); }, GL_NO_ERROR, "tint",
+         std::vector<float>(values, values + 8)},
+        {"past the array's end", [&] { glUniform4fv(tint + 1, 2, values + 8); }, GL_NO_ERROR,
+         "tint", {1, 2, 3, 4, 9, 10, 11, 12}},
+        {"a place that is no uniform", [&] { glUniform1fv(fade + 1, 1, values); },
+         GL_INVALID_OPERATION, "fade", {1}},
+        {"location -1", [&] { glUniform4fv(-1, 3, values); }, GL_NO_ERROR, "fade", {1}},
+    };
+    for (const auto& row : uploads) {
+        SCOPED_TRACE(row.name);
+        row.upload();
+        EXPECT_EQ(glGetError(), row.error);
+        EXPECT_EQ(fake::UniformValueOf(program, row.uniform), row.holds);
+    }
+    // Every call is recorded with what it sent, stored or not.
+    ASSERT_EQ(fake::UniformUploads().size(), std::size(uploads));
+    EXPECT_EQ(fake::UniformUploads()[1].values, (std::vector<float>{2, 3}));
+    EXPECT_EQ(fake::UniformUploads()[1].program, program);
+    // Without a program in use even -1 is refused.
+    glUseProgram(0);
+    glUniform1fv(-1, 1, values);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    ASSERT_EQ(fake::UniformUploads().size(), 3u);
-    EXPECT_EQ(fake::UniformUploads()[0].values, (std::vector<float>{0.25f, 0.5f}));
-    EXPECT_EQ(fake::UniformUploads()[0].program, program);
 
     // Attached shaders flagged for deletion go with their program.
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     glDeleteShader(broken);
     EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Shader), (std::set<GLuint>{vertex, fragment}));
-    glDeleteProgram(program);
+    glDeleteProgram(programs[0]);
+    glDeleteProgram(programs[1]);
     EXPECT_EQ(fake::LiveGlObjectCount(), 0);
 }
 
