@@ -225,6 +225,19 @@ struct UniformUpload {
 };
 const std::vector<UniformUpload>& UniformUploads();
 
+// Vertex arrays. A vertex array holds its element-array binding and its attributes (enabled, and
+// the array buffer each was pointed at). Deleting a buffer takes it out of the context's binding
+// and out of the vertex array then bound; other vertex arrays keep referring to it.
+GLuint ElementBufferOf(GLuint vertexArray);
+std::map<GLuint, GLuint> EnabledAttributesOf(GLuint vertexArray);  // index -> buffer
+GLuint BoundVertexArray();
+GLuint BoundArrayBuffer();
+// glDrawElements with a bad mode, count or type raises its error and draws nothing. A draw without
+// a bound vertex array, without an element buffer in it, without a program in use, or with an
+// enabled attribute that has no buffer raises nothing on a compatibility context but is no draw
+// of the game's: it is counted here.
+int IncompleteDraws();
+
 enum class GlObjectKind { Buffer, VertexArray, Program, Shader };
 std::set<GLuint> LiveGlObjects(GlObjectKind kind);
 int LiveGlObjectCount();  // all kinds together

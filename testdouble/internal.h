@@ -13,6 +13,9 @@
 namespace fake {
 namespace detail {
 
+// The vertex attributes a vertex array has, as many as the driver the game meets offers.
+constexpr GLuint kGlVertexAttributes = 16;
+
 struct ScriptRule {
     std::string function;
     CallPredicate when;
@@ -87,6 +90,17 @@ struct GlProgram {
     std::vector<GlUniform> uniforms;  // of the last successful link, in location order
 };
 
+struct GlVertexAttribute {
+    bool enabled;
+    GLuint buffer;  // the array buffer bound when its pointer was set
+};
+
+// What a vertex array object holds: the element-array binding and the attribute state.
+struct GlVertexArray {
+    GLuint elementBuffer = 0;
+    GlVertexAttribute attributes[kGlVertexAttributes] = {};
+};
+
 struct State {
     std::vector<Call> calls;
     // Looked up by the caller's name without making a string of it.
@@ -149,15 +163,16 @@ struct State {
     GLuint nextVertexArray = 1;
     GLuint nextProgramOrShader = 1;  // programs and shaders share one set of names
     std::set<GLuint> buffers;
-    std::set<GLuint> vertexArrays;
+    std::map<GLuint, GlVertexArray> vertexArrays;
+    GlVertexArray defaultVertexArray;  // name 0, which a compatibility context keeps
+    int incompleteDraws = 0;
     std::map<GLuint, GlProgram> programs;
     std::map<GLuint, GlShader> shaders;
     ShaderCompiler compiler;
     ProgramLinker linker;
     ShaderCompilerQuery shaderCompilerQuery = ShaderCompilerQuery::Available;
     std::vector<UniformUpload> uniformUploads;
-    GLuint boundArrayBuffer = 0;
-    GLuint boundElementBuffer = 0;
+    GLuint boundArrayBuffer = 0;  // the element-array binding belongs to the vertex array
     GLuint boundVertexArray = 0;
     GLuint currentProgram = 0;
 };

@@ -52,26 +52,10 @@ bool CheckShader(GLuint name) {
     return false;
 }
 
-void GenerateNames(GLsizei n, GLuint* names, GLuint& next, std::set<GLuint>& live) {
-    if (n < 0) {
-        SetGlError(GL_INVALID_VALUE);
-        return;
-    }
-    for (GLsizei i = 0; i < n; ++i) {
-        names[i] = next++;
-        live.insert(names[i]);
-    }
-}
-
-void DeleteNames(GLsizei n, const GLuint* names, std::set<GLuint>& live) {
-    if (n < 0) {
-        SetGlError(GL_INVALID_VALUE);
-        return;
-    }
-    // Unknown names and 0 are silently ignored.
-    for (GLsizei i = 0; i < n; ++i) {
-        live.erase(names[i]);
-    }
+// The vertex array in use: the bound one, or the default one of name 0.
+GlVertexArray& CurrentVertexArray() {
+    State& s = S();
+    return s.boundVertexArray == 0 ? s.defaultVertexArray : s.vertexArrays[s.boundVertexArray];
 }
 
 // How many floats one element of a uniform of this type holds; 0 for the types that no
@@ -284,14 +268,18 @@ void glAttachShader(GLuint program, GLuint shader) {
     attached.push_back(shader);
 }
 
+// The element-array binding is the vertex array's; the array-buffer binding is the context's
+// and reaches a vertex array only through glVertexAttribPointer. Binding a name that is no
+// buffer makes one, as a compatibility context does.
 void glBindBuffer(GLenum target, GLuint buffer) {
-    if (target == GL_ARRAY_BUFFER) {
-        S().boundArrayBuffer = buffer;
-    } else if (target == GL_ELEMENT_ARRAY_BUFFER) {
-        S().boundElementBuffer = buffer;
-    } else {
+    if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER) {
         SetGlError(GL_INVALID_ENUM);
+        return;
     }
+    if (buffer != 0) {
+        S().buffers.insert(buffer);
+    }
+    (target == GL_ARRAY_BUFFER ? S().boundArrayBuffer : CurrentVertexArray().elementBuffer) = buffer;
 }
 
 void glBindVertexArray(GLuint array) {
@@ -304,7 +292,7 @@ void glBindVertexArray(GLuint array) {
 
 void glBufferData(GLenum target, GLsizeiptr size, const void*, GLenum) {
     const GLuint bound = target == GL_ARRAY_BUFFER           ? S().boundArrayBuffer
-                         : target == GL_ELEMENT_ARRAY_BUFFER ? S().boundElementBuffer
+                         : target == GL_ELEMENT_ARRAY_BUFFER ? CurrentVertexArray().elementBuffer
                                                              : 0;
     if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER) {
         SetGlError(GL_INVALID_ENUM);
@@ -342,8 +330,32 @@ GLuint glCreateShader(GLenum type) {
     return name;
 }
 
+// A deleted buffer leaves the context's binding and the vertex array in use; other vertex
+// arrays keep it, and with it its storage, until they go themselves.
 void glDeleteBuffers(GLsizei n, const GLuint* buffers) {
-    DeleteNames(n, buffers, S().buffers);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    State& s = S();
+    for (GLsizei i = 0; i < n; ++i) {
+        const GLuint buffer = buffers[i];
+        if (buffer == 0 || s.buffers.erase(buffer) == 0) {
+            continue;  // 0 and names that are no buffer are ignored
+        }
+        if (s.boundArrayBuffer == buffer) {
+            s.boundArrayBuffer = 0;
+        }
+        GlVertexArray& array = CurrentVertexArray();
+        if (array.elementBuffer == buffer) {
+            array.elementBuffer = 0;
+        }
+        for (GlVertexAttribute& attribute : array.attributes) {
+            if (attribute.buffer == buffer) {
+                attribute.buffer = 0;
+            }
+        }
+    }
 }
 
 void glDeleteProgram(GLuint program) {
@@ -363,7 +375,16 @@ void glDeleteProgram(GLuint program) {
 }
 
 void glDeleteVertexArrays(GLsizei n, const GLuint* arrays) {
-    DeleteNames(n, arrays, S().vertexArrays);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        if (arrays[i] != 0 && S().vertexArrays.erase(arrays[i]) != 0 &&
+            S().boundVertexArray == arrays[i]) {
+            S().boundVertexArray = 0;  // the binding goes back to the default array
+        }
+    }
 }
 
 void glDeleteShader(GLuint shader) {
@@ -375,17 +396,36 @@ void glDeleteShader(GLuint shader) {
 }
 
 void glEnableVertexAttribArray(GLuint index) {
-    if (index >= 16) {
+    if (index >= kGlVertexAttributes) {
         SetGlError(GL_INVALID_VALUE);
+        return;
     }
+    CurrentVertexArray().attributes[index].enabled = true;
 }
 
 void glGenBuffers(GLsizei n, GLuint* buffers) {
-    GenerateNames(n, buffers, S().nextBuffer, S().buffers);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        while (S().buffers.count(S().nextBuffer) != 0) {
+            ++S().nextBuffer;  // a name that binding made
+        }
+        buffers[i] = S().nextBuffer++;
+        S().buffers.insert(buffers[i]);
+    }
 }
 
 void glGenVertexArrays(GLsizei n, GLuint* arrays) {
-    GenerateNames(n, arrays, S().nextVertexArray, S().vertexArrays);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        arrays[i] = S().nextVertexArray++;
+        S().vertexArrays[arrays[i]] = GlVertexArray{};
+    }
 }
 
 void glGetProgramInfoLog(GLuint program, GLsizei bufferSize, GLsizei* length, GLchar* infoLog) {
@@ -526,11 +566,16 @@ void glUseProgram(GLuint program) {
 
 void glVertexAttribPointer(GLuint index, GLint size, GLenum, GLboolean, GLsizei stride,
                            const void* pointer) {
-    if (index >= 16 || size < 1 || size > 4 || stride < 0) {
+    if (index >= kGlVertexAttributes || size < 1 || size > 4 || stride < 0) {
         SetGlError(GL_INVALID_VALUE);
-    } else if (S().boundArrayBuffer == 0 && pointer != nullptr) {
-        SetGlError(GL_INVALID_OPERATION);
+        return;
     }
+    // Only the default vertex array may read from client memory.
+    if (S().boundVertexArray != 0 && S().boundArrayBuffer == 0 && pointer != nullptr) {
+        SetGlError(GL_INVALID_OPERATION);
+        return;
+    }
+    CurrentVertexArray().attributes[index].buffer = S().boundArrayBuffer;
 }
 
 }  // namespace behaviour
@@ -625,10 +670,31 @@ void APIENTRY glClearDepth(GLclampd depth) {
 void APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
     auto outcome = Begin("glDrawElements", Args(mode, count, type, indices));
     RunGl<void>(outcome, [&]() {
+        // From GL_POINTS (0) to GL_PATCHES (0xE), the fixed function's quads and polygons
+        // included.
+        if (mode > 0x000E) {
+            SetGlError(GL_INVALID_ENUM);
+            return;
+        }
         if (count < 0) {
             SetGlError(GL_INVALID_VALUE);
-        } else if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT) {
+            return;
+        }
+        if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT) {
             SetGlError(GL_INVALID_ENUM);
+            return;
+        }
+        // A compatibility context draws without a bound vertex array, an element buffer or a
+        // program, and raises no error: it reads indices from client memory and draws with the
+        // fixed functions. None of that is a draw of the game's.
+        const State& s = S();
+        const GlVertexArray& array = CurrentVertexArray();
+        bool complete = s.boundVertexArray != 0 && array.elementBuffer != 0 && s.currentProgram != 0;
+        for (const GlVertexAttribute& attribute : array.attributes) {
+            complete = complete && (!attribute.enabled || attribute.buffer != 0);
+        }
+        if (!complete) {
+            ++S().incompleteDraws;
         }
     });
 }
@@ -696,7 +762,13 @@ PROC GlFunctionAddress(const std::string& function) {
 std::set<GLuint> LiveGlObjects(GlObjectKind kind) {
     switch (kind) {
         case GlObjectKind::Buffer: return S().buffers;
-        case GlObjectKind::VertexArray: return S().vertexArrays;
+        case GlObjectKind::VertexArray: {
+            std::set<GLuint> names;
+            for (const auto& entry : S().vertexArrays) {
+                names.insert(entry.first);
+            }
+            return names;
+        }
         case GlObjectKind::Program: {
             std::set<GLuint> names;
             for (const auto& entry : S().programs) {
@@ -788,6 +860,36 @@ std::vector<std::string> ActiveUniforms(GLuint program) {
 
 const std::vector<UniformUpload>& UniformUploads() {
     return S().uniformUploads;
+}
+
+GLuint ElementBufferOf(GLuint vertexArray) {
+    auto found = S().vertexArrays.find(vertexArray);
+    return found == S().vertexArrays.end() ? 0 : found->second.elementBuffer;
+}
+
+std::map<GLuint, GLuint> EnabledAttributesOf(GLuint vertexArray) {
+    std::map<GLuint, GLuint> enabled;
+    auto found = S().vertexArrays.find(vertexArray);
+    if (found != S().vertexArrays.end()) {
+        for (GLuint index = 0; index < kGlVertexAttributes; ++index) {
+            if (found->second.attributes[index].enabled) {
+                enabled[index] = found->second.attributes[index].buffer;
+            }
+        }
+    }
+    return enabled;
+}
+
+GLuint BoundVertexArray() {
+    return S().boundVertexArray;
+}
+
+GLuint BoundArrayBuffer() {
+    return S().boundArrayBuffer;
+}
+
+int IncompleteDraws() {
+    return S().incompleteDraws;
 }
 
 int LiveGlObjectCount() {

@@ -160,6 +160,9 @@ bool Reached(const Fault& fault) {
     return false;
 }
 
+// A draw that a compatibility context lets through without what the game's draws need.
+const std::string kDrawWithoutProgram = "draw without a vertex array, element buffer or program";
+
 // ---- How a run ends ----
 
 enum class Ending {
@@ -273,6 +276,7 @@ std::map<std::string, int> AliveAfterwards() {
         {"LocalFree of a foreign pointer", fake::InvalidLocalFrees()},
         {"library reference", fake::LibraryReferences()},
         {"OpenGL call without a context", fake::GlCallsWithoutContext()},
+        {kDrawWithoutProgram, fake::IncompleteDraws()},
     };
     std::map<std::string, int> alive;
     for (const auto& entry : all) {
@@ -716,18 +720,20 @@ std::vector<Row> ProgramBuildRows() {
                         {{"shader", 1}}});
     }
     const std::vector<Row> more = {
+        // Without a Yellow program its bind puts no program in use, and the two obstacles are
+        // drawn with none in every frame.
         {"ProgramBuild_CreateProgram",
          {GlFails("glCreateProgram", 5, GL_OUT_OF_MEMORY)},
          Ending::Closed,
          {"OpenGL failed to create a program: " + kOutOfMemory, kLastFrameAtRelease},
          {},
-         {}},
+         {{kDrawWithoutProgram, 2 * kFramesOfARun}}},
         {"ProgramBuild_CreateProgramGivesNoName",
          {Returns("glCreateProgram", 5, 0)},
          Ending::Closed,
          {"OpenGL failed to create a program", kLastFrameAtRelease},
          {},
-         {}},
+         {{kDrawWithoutProgram, 2 * kFramesOfARun}}},
         {"ProgramBuild_LinkProgram",
          {GlFails("glLinkProgram", 5, GL_INVALID_OPERATION)},
          Ending::Closed,

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "tests/host/fixture.h"
 
@@ -502,6 +503,97 @@ TEST_F(GlDoubleTest, ProgramAndShaderNamesAreNotInterchangeable) {
     }
     EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Program), std::set<GLuint>{program});
     EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Shader), std::set<GLuint>{shader});
+}
+
+// The element-array binding and the attributes belong to the vertex array; the array-buffer
+// binding is the context's. A deleted buffer leaves only the vertex array that is bound.
+TEST_F(GlDoubleTest, VertexArraysKeepTheirBuffersUnlessOneIsDeletedWhileTheyAreBound) {
+    GLuint arrays[3] = {};
+    glGenVertexArrays(3, arrays);
+    GLuint buffers[3] = {};
+    glGenBuffers(3, buffers);
+    const auto fill = [&](GLuint array, GLuint vertices, GLuint indices) {
+        glBindVertexArray(array);
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glEnableVertexAttribArray(0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    };
+    fill(arrays[0], buffers[0], buffers[1]);
+    glBindVertexArray(arrays[1]);
+    EXPECT_EQ(fake::ElementBufferOf(arrays[1]), 0u);
+    EXPECT_TRUE(fake::EnabledAttributesOf(arrays[1]).empty());
+    EXPECT_EQ(fake::BoundArrayBuffer(), buffers[0]);
+
+    // Deleted while its array is bound: gone from it. Deleted while unbound: kept.
+    glBindVertexArray(arrays[0]);
+    glDeleteBuffers(1, &buffers[0]);
+    EXPECT_EQ(fake::BoundArrayBuffer(), 0u);
+    EXPECT_EQ(fake::EnabledAttributesOf(arrays[0]), (std::map<GLuint, GLuint>{{0, 0}}));
+    EXPECT_EQ(fake::ElementBufferOf(arrays[0]), buffers[1]);
+    fill(arrays[1], buffers[2], buffers[2]);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &buffers[2]);
+    EXPECT_EQ(fake::EnabledAttributesOf(arrays[1]), (std::map<GLuint, GLuint>{{0, buffers[2]}}));
+    EXPECT_EQ(fake::ElementBufferOf(arrays[1]), buffers[2]);
+    EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Buffer), std::set<GLuint>{buffers[1]});
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Only the default vertex array reads attributes from client memory.
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<void*>(12));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glBindVertexArray(arrays[2]);
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<void*>(12));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
+    // Binding a name that is no buffer makes one.
+    glBindBuffer(GL_ARRAY_BUFFER, 77);
+    EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Buffer), (std::set<GLuint>{buffers[1], 77}));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // Deleting the bound array goes back to the default one.
+    glDeleteVertexArrays(1, &arrays[2]);
+    EXPECT_EQ(fake::BoundVertexArray(), 0u);
+
+    // A draw checks its mode, count and type. One that lacks what the game's draws need raises
+    // nothing, as a compatibility context does, but is counted.
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, Compile(GL_VERTEX_SHADER, "void main() {}"));
+    glLinkProgram(program);
+    const struct {
+        const char* name;
+        GLuint array;
+        GLuint programInUse;
+        GLenum mode;
+        GLsizei count;
+        GLenum type;
+        GLenum error;
+        int incomplete;
+    } draws[] = {
+        {"complete", arrays[1], program, GL_TRIANGLES, 3, GL_UNSIGNED_INT, GL_NO_ERROR, 0},
+        {"quads", arrays[1], program, 0x0007, 4, GL_UNSIGNED_INT, GL_NO_ERROR, 0},
+        {"no mode", arrays[1], program, 0x000F, 3, GL_UNSIGNED_INT, GL_INVALID_ENUM, 0},
+        {"negative count", arrays[1], program, GL_TRIANGLES, -1, GL_UNSIGNED_INT,
+         GL_INVALID_VALUE, 0},
+        {"float indices", arrays[1], program, GL_TRIANGLES, 3, GL_FLOAT, GL_INVALID_ENUM, 0},
+        {"no vertex array", 0, program, GL_TRIANGLES, 3, GL_UNSIGNED_INT, GL_NO_ERROR, 1},
+        {"no program", arrays[1], 0, GL_TRIANGLES, 3, GL_UNSIGNED_INT, GL_NO_ERROR, 1},
+        {"an attribute without its buffer", arrays[0], program, GL_TRIANGLES, 3,
+         GL_UNSIGNED_INT, GL_NO_ERROR, 1},
+    };
+    for (const auto& row : draws) {
+        SCOPED_TRACE(row.name);
+        const int before = fake::IncompleteDraws();
+        glBindVertexArray(row.array);
+        glUseProgram(row.programInUse);
+        glDrawElements(row.mode, row.count, row.type, nullptr);
+        EXPECT_EQ(glGetError(), row.error);
+        EXPECT_EQ(fake::IncompleteDraws() - before, row.incomplete);
+    }
+    // No element buffer.
+    GLuint bare = 0;
+    glGenVertexArrays(1, &bare);
+    glBindVertexArray(bare);
+    glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
+    EXPECT_EQ(fake::IncompleteDraws(), 4);
 }
 
 TEST_F(GlDoubleTest, ShaderCompilerQueryCanBeAnsweredOrUnknown) {
