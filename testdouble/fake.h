@@ -137,15 +137,21 @@ struct MessageBoxInfo {
     bool hasCaption;
     std::string caption;
     UINT type;
+    bool endedByQuit;  // WM_QUIT ended it before the player could answer
 };
 const std::vector<MessageBoxInfo>& MessageBoxes();
-// Runs inside MessageBoxA, where the box's modal loop would run: a place for window procedures.
+// MessageBoxA runs a modal loop: it translates and dispatches the messages already queued, then
+// the hook runs (the player's moment: a place for window procedures), then it dispatches what the
+// hook queued. A WM_QUIT that is pending once the queue is empty ends the box at once: it answers
+// IDOK, whatever its buttons and whatever a script says, and the quit stays posted.
 void SetMessageBoxHook(std::function<void(const MessageBoxInfo&)> hook);
 
 // ---- Input and time ----
 
 // GetAsyncKeyState's answer for a key, per frame: element i applies until the ith SwapBuffers
-// call, the last one applies from then on. Keys without a script read 0.
+// call, the last one applies from then on. Keys without a script read 0. Bit 0 (pressed since the
+// last query) is an event of its element: the first read while the element applies sees it and
+// clears it, later reads do not.
 void ScriptKeyState(int virtualKey, std::vector<SHORT> perFrame);
 int FramesSwapped();
 

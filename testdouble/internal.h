@@ -36,6 +36,11 @@ struct WindowRecord {
     int pixelFormat;
 };
 
+struct KeyScript {
+    std::vector<SHORT> perFrame;
+    size_t pressReported = SIZE_MAX;  // the element whose bit 0 a read has already taken
+};
+
 struct ScheduledMessage {
     int peekCall;
     MSG message;
@@ -130,7 +135,7 @@ struct State {
     std::function<void(const MessageBoxInfo&)> messageBoxHook;
 
     // Input and time
-    std::map<int, std::vector<SHORT>> keyScripts;
+    std::map<int, KeyScript> keyScripts;
     int framesSwapped = 0;
     int64_t performanceFrequency = 10000000;
     std::vector<int64_t> counterValues;

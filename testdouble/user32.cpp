@@ -38,6 +38,10 @@ std::string MessageName(UINT message) {
         case WM_KEYDOWN: return "WM_KEYDOWN";
         case WM_KEYUP: return "WM_KEYUP";
         case WM_CHAR: return "WM_CHAR";
+        case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+        case WM_SYSKEYUP: return "WM_SYSKEYUP";
+        case WM_SYSCHAR: return "WM_SYSCHAR";
+        case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
         default: return std::to_string(message);
     }
 }
@@ -72,6 +76,48 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.wParam = wParam;
     msg.lParam = lParam;
     return msg;
+}
+
+// The key messages run from WM_KEYDOWN to here.
+constexpr UINT kLastKeyMessage = 0x0109;
+// lParam's context bit: Alt was down.
+constexpr LPARAM kAltDown = LPARAM{1} << 29;
+
+// What TranslateMessage does: a key-down of a key with a character puts the character message
+// next in the queue (WM_SYSCHAR for a system key). Every key message counts as translated.
+BOOL Translate(const MSG& msg) {
+    if (msg.message < WM_KEYDOWN || msg.message > kLastKeyMessage) {
+        return FALSE;
+    }
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
+        return TRUE;
+    }
+    WPARAM character = 0;
+    const WPARAM key = msg.wParam;
+    if (key == VK_ESCAPE || key == VK_SPACE || (key >= '0' && key <= '9')) {
+        character = key;
+    } else if (key >= 'A' && key <= 'Z') {
+        character = key - 'A' + 'a';
+    }
+    if (character != 0) {
+        const UINT characterMessage = msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        S().queue.push_front(MakeMessage(msg.hwnd, characterMessage, character, msg.lParam));
+    }
+    return TRUE;
+}
+
+// A message box's modal loop: every queued message goes to its window, translated, until the
+// queue is empty. True when WM_QUIT is then pending, which ends the box.
+bool RunModalLoop() {
+    while (!S().queue.empty()) {
+        const MSG msg = S().queue.front();
+        S().queue.pop_front();
+        Translate(msg);
+        if (msg.hwnd != nullptr && FindWindow(msg.hwnd) != nullptr) {
+            CallProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        }
+    }
+    return S().quitPosted;
 }
 
 }  // namespace
@@ -252,6 +298,17 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
         switch (message) {
             case WM_NCCREATE:
                 return TRUE;
+            case WM_SYSKEYDOWN:
+                // Alt+F4 asks the window to close, through the queue.
+                if (wParam == VK_F4 && (lParam & kAltDown) != 0) {
+                    S().queue.push_back(MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
+                }
+                return 0;
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == SC_CLOSE) {
+                    CallProcedure(window, WM_CLOSE, 0, 0);
+                }
+                return 0;
             case WM_CLOSE:
                 DestroyWindow(window);
                 return 0;
@@ -277,12 +334,20 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return 0;
     }
     MessageBoxInfo info{owner, text == nullptr ? "" : text, caption != nullptr,
-                        caption == nullptr ? "" : caption, type};
+                        caption == nullptr ? "" : caption, type, false};
+    const size_t index = S().messageBoxes.size();
     S().messageBoxes.push_back(info);
-    // The box's modal loop: window procedures may run here.
-    if (S().messageBoxHook) {
+    // The box's modal loop: window procedures run here, and a pending quit ends it.
+    bool endedByQuit = RunModalLoop();
+    if (!endedByQuit && S().messageBoxHook) {
         auto hook = S().messageBoxHook;
         hook(info);
+        endedByQuit = RunModalLoop();
+    }
+    if (endedByQuit) {
+        S().messageBoxes[index].endedByQuit = true;
+        ApplyErrors(outcome);
+        return IDOK;
     }
     return Run<int>(outcome, [&]() { return (type & 0xF) == MB_YESNO ? IDNO : IDOK; });
 }
@@ -327,22 +392,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
     auto outcome = Begin("TranslateMessage", {msg == nullptr ? "null" : MessageName(msg->message)});
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        if (msg == nullptr || msg->message != WM_KEYDOWN) {
-            return msg != nullptr && msg->message == WM_KEYUP ? TRUE : FALSE;
-        }
-        WPARAM character = 0;
-        const WPARAM key = msg->wParam;
-        if (key == VK_ESCAPE || key == VK_SPACE || (key >= '0' && key <= '9')) {
-            character = key;
-        } else if (key >= 'A' && key <= 'Z') {
-            character = key - 'A' + 'a';
-        }
-        if (character != 0) {
-            S().queue.push_front(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
-        }
-        return TRUE;
-    });
+    return Run<BOOL>(outcome, [&]() -> BOOL { return msg == nullptr ? FALSE : Translate(*msg); });
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
@@ -366,12 +416,21 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     auto outcome = Begin("GetAsyncKeyState", Args(virtualKey));
     return Run<SHORT>(outcome, [&]() -> SHORT {
         auto found = S().keyScripts.find(virtualKey);
-        if (found == S().keyScripts.end() || found->second.empty()) {
+        if (found == S().keyScripts.end() || found->second.perFrame.empty()) {
             return 0;
         }
-        const std::vector<SHORT>& perFrame = found->second;
-        const size_t frame = std::min(static_cast<size_t>(S().framesSwapped), perFrame.size() - 1);
-        return perFrame[frame];
+        KeyScript& script = found->second;
+        const size_t element =
+            std::min(static_cast<size_t>(S().framesSwapped), script.perFrame.size() - 1);
+        SHORT state = script.perFrame[element];
+        // "Pressed since the last query" is told once.
+        if ((state & 1) != 0) {
+            if (script.pressReported == element) {
+                state = static_cast<SHORT>(state & ~1);
+            }
+            script.pressReported = element;
+        }
+        return state;
     });
 }
 
@@ -482,7 +541,7 @@ void SetMessageBoxHook(std::function<void(const MessageBoxInfo&)> hook) {
 }
 
 void ScriptKeyState(int virtualKey, std::vector<SHORT> perFrame) {
-    S().keyScripts[virtualKey] = std::move(perFrame);
+    S().keyScripts[virtualKey] = KeyScript{std::move(perFrame)};
 }
 
 int FramesSwapped() {

@@ -187,6 +187,7 @@ int FramesOf(Ending ending) {
 struct Box {
     std::string text;
     const char* caption;
+    bool endedByQuit = false;  // a pending quit ended it before the player saw it
 };
 
 struct Row {
@@ -204,11 +205,11 @@ void PrintTo(const Row& row, std::ostream* out) {
 }
 
 std::string BoxText(const std::string& owner, bool hasCaption, const std::string& caption,
-                    UINT type, const std::string& text) {
+                    UINT type, const std::string& text, bool endedByQuit = false) {
     char flags[16];
     std::snprintf(flags, sizeof(flags), "0x%X", type);
     return "owner " + owner + ", caption " + (hasCaption ? "\"" + caption + "\"" : "none") +
-           ", type " + flags + ": " + text;
+           ", type " + flags + (endedByQuit ? ", ended by the quit message" : "") + ": " + text;
 }
 
 std::vector<std::string> BoxesShown(HWND mainWindow) {
@@ -217,7 +218,8 @@ std::vector<std::string> BoxesShown(HWND mainWindow) {
         const std::string owner = box.owner == nullptr                              ? "none"
                                   : box.owner == mainWindow && mainWindow != nullptr ? "main window"
                                                                                      : "other";
-        boxes.push_back(BoxText(owner, box.hasCaption, box.caption, box.type, box.text));
+        boxes.push_back(
+            BoxText(owner, box.hasCaption, box.caption, box.type, box.text, box.endedByQuit));
     }
     return boxes;
 }
@@ -235,7 +237,8 @@ std::vector<std::string> BoxesExpected(const Row& row) {
     }
     for (const Box& box : row.boxes) {
         boxes.push_back(BoxText("none", box.caption != nullptr,
-                                box.caption == nullptr ? "" : box.caption, MB_ICONERROR, box.text));
+                                box.caption == nullptr ? "" : box.caption, MB_ICONERROR, box.text,
+                                box.endedByQuit));
     }
     return boxes;
 }
@@ -374,6 +377,14 @@ std::vector<Row> ShellRows() {
          Ending::Closed,
          {},
          {{unregister + kAccessDenied, unregisterCaption}},
+         {{"window class", 1}}},
+        // After a confirmed Escape the window still exists, and destroying it at shutdown posts
+        // the quit message, which ends this box's modal loop at once: the player never sees it.
+        {"Shell_UnregisterClassAAtShutdownAfterEscape",
+         {WindowsFails("UnregisterClassA", 1, FALSE, fake::kErrorAccessDenied)},
+         Ending::Escaped,
+         {},
+         {{unregister + kAccessDenied, unregisterCaption, true}},
          {{"window class", 1}}},
     };
 }

@@ -115,6 +115,68 @@ TEST_F(DoubleTest, QueueGivesPostedMessagesFirstThenTheQuitMessage) {
     EXPECT_EQ(Messages, (std::vector<std::string>{"256", "258"}));
 }
 
+// Every key message counts as translated; a key-down with a character queues it next (a system
+// key's as WM_SYSCHAR). The default procedure turns Alt+F4 into a posted SC_CLOSE, then WM_CLOSE.
+TEST_F(DoubleTest, KeyMessagesAreTranslatedAndAltF4ClosesTheWindow) {
+    const WNDCLASSEXA windowClass = TestClass("Test Class");
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    const LPARAM alt = LPARAM{1} << 29;
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM key;
+        LPARAM lParam;
+        BOOL translated;
+        std::vector<std::string> procedure;  // what the window's procedure sees, in order
+    } rows[] = {
+        {"a letter", WM_KEYDOWN, 'A', 0, TRUE, {"256", "258"}},
+        {"a key without a character", WM_KEYDOWN, VK_F4, 0, TRUE, {"256"}},
+        {"a key going up", WM_KEYUP, 'A', 0, TRUE, {"257"}},
+        {"Alt and a letter", WM_SYSKEYDOWN, 'A', alt, TRUE, {"260", "262"}},
+        {"a system key going up", WM_SYSKEYUP, VK_F4, alt, TRUE, {"261"}},
+        {"a character", WM_CHAR, 'a', 0, TRUE, {"258"}},
+        {"F4 as a system key without Alt", WM_SYSKEYDOWN, VK_F4, 0, TRUE, {"260"}},
+        // WM_SYSCOMMAND, then WM_CLOSE inside it, and the destruction.
+        {"Alt+F4", WM_SYSKEYDOWN, VK_F4, alt, TRUE, {"260", "274", "16", "2", "130"}},
+        {"no key message", WM_CLOSE, 0, 0, FALSE, {"16", "2", "130"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND window = MakeWindow("Test Class");
+        Messages.clear();
+        fake::PostTestMessage(window, row.message, row.key, row.lParam);
+        MSG msg;
+        std::memset(&msg, 0, sizeof(msg));
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(TranslateMessage(&msg), row.translated);
+        DispatchMessageA(&msg);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        EXPECT_EQ(Messages, row.procedure);
+        EXPECT_EQ(fake::FindWindowInfo(window)->alive, row.procedure.back() != "130");
+        DestroyWindow(window);
+    }
+}
+
+// Bit 0, "pressed since the last query", is seen by the first read only.
+TEST_F(DoubleTest, ReadingTheKeyStateClearsItsPressedBit) {
+    fake::ScriptKeyState(VK_SPACE, {1, static_cast<SHORT>(0x8001), static_cast<SHORT>(0x8001)});
+    const std::vector<std::vector<SHORT>> readsPerFrame = {
+        {1, 0, 0},
+        {static_cast<SHORT>(0x8001), static_cast<SHORT>(0x8000)},
+        {static_cast<SHORT>(0x8001), static_cast<SHORT>(0x8000)},
+        {static_cast<SHORT>(0x8000)},  // the last element goes on, its press told already
+    };
+    for (size_t frame = 0; frame < readsPerFrame.size(); ++frame) {
+        for (SHORT expected : readsPerFrame[frame]) {
+            EXPECT_EQ(GetAsyncKeyState(VK_SPACE), expected) << "frame " << frame;
+        }
+        SwapBuffers(nullptr);
+    }
+}
+
 TEST_F(DoubleTest, MessageBoxesAnswerAsScriptedAndRunProceduresInTheirModalLoop) {
     const WNDCLASSEXA windowClass = TestClass("Test Class");
     ASSERT_NE(RegisterClassExA(&windowClass), 0);
@@ -134,6 +196,70 @@ TEST_F(DoubleTest, MessageBoxesAnswerAsScriptedAndRunProceduresInTheirModalLoop)
     ASSERT_TRUE(DestroyWindow(window));
     EXPECT_EQ(MessageBoxA(window, "a", "b", MB_OK), 0);  // an owner that is gone
     EXPECT_EQ(GetLastError(), fake::kErrorInvalidWindowHandle);
+}
+
+// Records, and ends the program when its window goes, as the game's procedure does.
+LRESULT CALLBACK QuittingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY) {
+        PostQuitMessage(0);
+    }
+    return RecordingProcedure(window, message, wParam, lParam);
+}
+
+// The box's modal loop hands queued messages to their windows, and a quit that is pending once
+// the queue is empty ends the box at once with IDOK, before the player answers, leaving the quit
+// posted.
+TEST_F(DoubleTest, AMessageBoxDispatchesWhatIsQueuedAndWmQuitEndsItAtOnce) {
+    WNDCLASSEXA windowClass = TestClass("Test Class");
+    windowClass.lpfnWndProc = QuittingProcedure;
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    bool asked = false;
+    fake::SetMessageBoxHook([&](const fake::MessageBoxInfo&) { asked = true; });
+    fake::ScriptEveryCall("MessageBoxA", fake::Returns(IDYES));  // the player's answer
+    const struct {
+        const char* name;
+        std::function<void(HWND)> before;
+        std::vector<std::string> dispatched;
+        bool endedByQuit;
+    } rows[] = {
+        {"nothing queued", [](HWND) {}, {}, false},
+        {"a queued message", [](HWND w) { fake::PostTestMessage(w, WM_KEYUP, 'X', 0); },
+         {"257"}, false},
+        {"a pending quit", [](HWND) { PostQuitMessage(3); }, {}, true},
+        {"a quit behind a key",
+         [](HWND w) {
+             PostQuitMessage(4);
+             fake::PostTestMessage(w, WM_KEYDOWN, 'A', 0);
+         },
+         {"256", "258"}, true},
+        {"the window closing", [](HWND w) { fake::PostTestMessage(w, WM_CLOSE, 0, 0); },
+         {"16", "2", "130"}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND window = MakeWindow("Test Class");
+        Messages.clear();
+        asked = false;
+        row.before(window);
+
+        const int answer = MessageBoxA(nullptr, "a", "b", MB_YESNO);
+
+        EXPECT_EQ(answer, row.endedByQuit ? IDOK : IDYES);
+        EXPECT_EQ(asked, !row.endedByQuit);
+        EXPECT_EQ(fake::MessageBoxes().back().endedByQuit, row.endedByQuit);
+        EXPECT_EQ(Messages, row.dispatched);
+        const std::vector<MSG> pending = fake::PendingMessages();
+        EXPECT_EQ(pending.size(), row.endedByQuit ? 1u : 0u);
+        if (row.endedByQuit && !pending.empty()) {
+            EXPECT_EQ(pending[0].message, static_cast<UINT>(WM_QUIT));
+        }
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        DestroyWindow(window);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
 }
 
 TEST_F(DoubleTest, SystemTextBuffersAreAllocatedForTheCallerAndCheckedOnRelease) {
