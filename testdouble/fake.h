@@ -74,10 +74,12 @@ const std::vector<std::string>& DebugOutput();
 
 // What a scripted call does. A missing result lets the double's own behaviour run; the last
 // error and the GL error are applied after it, so they also override what that behaviour set.
+// The GL error is the call's own: an error already pending when the call began stays the one
+// the next glGetError returns, as the error flag keeps the first error until it is read.
 struct Outcome {
     std::optional<intptr_t> result;
     std::optional<DWORD> lastError;
-    std::optional<GLenum> glError;  // what the next glGetError returns
+    std::optional<GLenum> glError;  // what the next glGetError returns, if none was pending
 };
 Outcome Returns(intptr_t result);
 Outcome Fails(intptr_t result, DWORD lastError);
@@ -164,8 +166,8 @@ void SetPerformanceCounterValues(std::vector<int64_t> values);
 int OutstandingLocalAllocations();  // FormatMessageA buffers not yet given to LocalFree
 int InvalidLocalFrees();            // LocalFree of something the double never allocated
 
-// Makes the simulated system OpenGL library export the double's implementation of a function.
-void ExportFromOpenGlLibrary(const std::string& function);
+// The system OpenGL library ("Opengl32.dll") exports the OpenGL 1.1 and WGL functions, not the
+// run-time ones, which only wglGetProcAddress finds.
 int LibraryReferences();  // LoadLibraryA minus FreeLibrary
 
 // Holds a file open as another process would, with the given access and share mode.
@@ -175,7 +177,16 @@ int OpenFileHandles();
 
 // ---- Device and rendering contexts ----
 
+// The display offers pixel formats 1 to kPixelFormats, and ChoosePixelFormat picks one that is
+// not the first. SetPixelFormat refuses any other index, and a second, different format for a
+// window, leaving the last error as it was (as the system does).
+constexpr int kPixelFormats = 480;
 const PIXELFORMATDESCRIPTOR* LastPixelFormatRequest();
+// Device contexts taken with GetDC and not given back: the screen's, and those of windows whose
+// class shares them. A window of a CS_OWNDC class has its own, which lives and dies with the
+// window and is never counted. ReleaseDC goes by the device context alone and ignores the window
+// argument, as the system does; it fails (0) for one that is not taken, and for the own device
+// context of a window that is gone.
 int HeldDeviceContexts();
 int LiveRenderingContexts();
 HGLRC CurrentRenderingContext();
@@ -185,7 +196,8 @@ HGLRC CurrentRenderingContext();
 // Address of the double's own implementation of one of the run-time functions, or null.
 PROC GlFunctionAddress(const std::string& function);
 // The answer wglGetProcAddress gives for a name (0, 1, 2, 3, -1 or an address), and the last
-// error it leaves.
+// error it leaves. Unscripted, a name it does not know (an OpenGL 1.1 one among them) gives null
+// and leaves the last error as it was, as the system does.
 void ScriptProcAddress(const std::string& function, intptr_t answer,
                        DWORD lastError = kErrorProcNotFound);
 

@@ -33,6 +33,8 @@ struct WindowRecord {
     WindowInfo info;
     WNDPROC procedure;
     HDC deviceContext;
+    bool ownDeviceContext;  // the class has CS_OWNDC: the window's DC lives and dies with it
+    int deviceContextTaken;  // GetDC calls not yet given back, for a shared DC
     int pixelFormat;
 };
 
@@ -144,7 +146,6 @@ struct State {
     // Memory, libraries, files
     std::set<void*> localAllocations;
     int invalidLocalFrees = 0;
-    std::set<std::string> openGlExports;
     int libraryReferences = 0;
     std::map<uintptr_t, OpenFile> files;
     uintptr_t nextFile = 0x20010;
@@ -152,7 +153,7 @@ struct State {
 
     // Device and rendering contexts
     std::optional<PIXELFORMATDESCRIPTOR> lastPixelFormatRequest;
-    int heldDeviceContexts = 0;
+    int screenDeviceContextTaken = 0;
     std::set<uintptr_t> renderingContexts;
     uintptr_t nextRenderingContext = 0x40010;
     HGLRC currentContext = nullptr;
@@ -224,7 +225,9 @@ std::vector<std::string> Args(const Arguments&... arguments) {
 // Records the call and finds the first script rule that applies to it. The name must be a
 // string literal: its address identifies the function.
 std::optional<Outcome> Begin(const char* function, std::vector<std::string> args);
-void ApplyErrors(const std::optional<Outcome>& outcome);
+// Sets the scripted last error, and the scripted GL error unless one was already pending when
+// the call began (the error flag keeps the first error until it is read).
+void ApplyErrors(const std::optional<Outcome>& outcome, GLenum pendingAtStart);
 
 template <typename T>
 T FromScripted(intptr_t value) {
@@ -238,18 +241,19 @@ T FromScripted(intptr_t value) {
 // Runs a function's own behaviour unless a script replaces its result.
 template <typename T, typename Behaviour>
 T Run(const std::optional<Outcome>& outcome, Behaviour&& behaviour) {
+    const GLenum pendingAtStart = S().pendingGlError;
     if constexpr (std::is_void_v<T>) {
         if (!(outcome && outcome->result)) {
             behaviour();
         }
-        ApplyErrors(outcome);
+        ApplyErrors(outcome, pendingAtStart);
     } else {
         if (outcome && outcome->result) {
-            ApplyErrors(outcome);
+            ApplyErrors(outcome, pendingAtStart);
             return FromScripted<T>(*outcome->result);
         }
         T result = behaviour();
-        ApplyErrors(outcome);
+        ApplyErrors(outcome, pendingAtStart);
         return result;
     }
 }

@@ -58,6 +58,8 @@ LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return procedure(window, message, wParam, lParam);
 }
 
+const HDC kScreenDeviceContext = Handle<HDC>(0x3FFFF);
+
 RECT ClientRect(const WindowRecord& record) {
     const RECT& outer = record.info.outer;
     const RECT& frame = S().frame;
@@ -193,6 +195,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         record.info.alive = true;
         record.procedure = windowClass->copy.lpfnWndProc;
         record.deviceContext = Handle<HDC>(0x30000 + (S().nextWindow & 0xFFFF));
+        record.ownDeviceContext = (windowClass->copy.style & CS_OWNDC) != 0;
+        record.deviceContextTaken = 0;
         record.pixelFormat = 0;
         const HWND window = record.info.handle;
         S().windows.push_back(record);
@@ -218,6 +222,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
         if (WindowRecord* record = FindWindow(window)) {
             record->info.alive = false;
             record->info.visible = false;
+            record->deviceContextTaken = 0;  // its device context goes with it
         }
         return TRUE;
     });
@@ -329,7 +334,7 @@ void WINAPI PostQuitMessage(int exitCode) {
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     auto outcome = Begin("MessageBoxA", Args(owner, text, caption, type));
     if (owner != nullptr && FindWindow(owner) == nullptr && !(outcome && outcome->result)) {
-        ApplyErrors(outcome);
+        ApplyErrors(outcome, S().pendingGlError);
         SetError(kErrorInvalidWindowHandle);
         return 0;
     }
@@ -346,7 +351,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     }
     if (endedByQuit) {
         S().messageBoxes[index].endedByQuit = true;
-        ApplyErrors(outcome);
+        ApplyErrors(outcome, S().pendingGlError);
         return IDOK;
     }
     return Run<int>(outcome, [&]() { return (type & 0xF) == MB_YESNO ? IDNO : IDOK; });
@@ -438,25 +443,39 @@ HDC WINAPI GetDC(HWND window) {
     auto outcome = Begin("GetDC", Args(window));
     return Run<HDC>(outcome, [&]() -> HDC {
         if (window == nullptr) {
-            ++S().heldDeviceContexts;
-            return Handle<HDC>(0x3FFFF);  // the screen's device context
+            ++S().screenDeviceContextTaken;
+            return kScreenDeviceContext;
         }
         WindowRecord* record = FindWindow(window);
         if (record == nullptr) {
             return nullptr;
         }
-        ++S().heldDeviceContexts;
+        if (!record->ownDeviceContext) {
+            ++record->deviceContextTaken;
+        }
         return record->deviceContext;
     });
 }
 
 int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
     auto outcome = Begin("ReleaseDC", Args(window, deviceContext));
+    // Which window the caller names makes no difference: the device context decides. A
+    // window's own one is never taken, so giving it back always succeeds while the window lives.
     return Run<int>(outcome, [&]() -> int {
-        if (deviceContext == nullptr || S().heldDeviceContexts == 0) {
+        int* taken = deviceContext == kScreenDeviceContext ? &S().screenDeviceContextTaken
+                                                            : nullptr;
+        for (WindowRecord& record : S().windows) {
+            if (record.info.alive && record.deviceContext == deviceContext) {
+                if (record.ownDeviceContext) {
+                    return 1;
+                }
+                taken = &record.deviceContextTaken;
+            }
+        }
+        if (deviceContext == nullptr || taken == nullptr || *taken == 0) {
             return 0;
         }
-        --S().heldDeviceContexts;
+        --*taken;
         return 1;
     });
 }
@@ -549,7 +568,11 @@ int FramesSwapped() {
 }
 
 int HeldDeviceContexts() {
-    return S().heldDeviceContexts;
+    int taken = S().screenDeviceContextTaken;
+    for (const WindowRecord& record : S().windows) {
+        taken += record.deviceContextTaken;
+    }
+    return taken;
 }
 
 }  // namespace fake

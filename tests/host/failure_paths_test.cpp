@@ -56,7 +56,7 @@ std::vector<std::string> OncePerMaterial(const std::string& message, size_t perM
 // ---- What a row changes before the run ----
 
 struct Fault {
-    enum Kind { Call, ProcAddress, Export, Remove, Write, CompilerQuery };
+    enum Kind { Call, ProcAddress, Remove, Write, CompilerQuery };
     Kind kind;
     std::string name;  // the function or the file
     int nth;           // which call of the function, counted from the start of the run
@@ -98,12 +98,6 @@ Fault ProcAnswer(const char* function, intptr_t answer) {
     return fault;
 }
 
-Fault ExportedByLibrary(const char* function) {
-    Fault fault = CallFault(function, 0, {});
-    fault.kind = Fault::Export;
-    return fault;
-}
-
 Fault Removed(const char* path) {
     Fault fault = CallFault(path, 0, {});
     fault.kind = Fault::Remove;
@@ -130,7 +124,6 @@ void Apply(const Fault& fault) {
         case Fault::ProcAddress:
             fake::ScriptProcAddress(fault.name, fault.answer, fake::kErrorProcNotFound);
             break;
-        case Fault::Export: fake::ExportFromOpenGlLibrary(fault.name); break;
         case Fault::Remove: std::remove(fault.name.c_str()); break;
         case Fault::Write: kelvo_test::SceneData::Write(fault.name, fault.bytes); break;
         case Fault::CompilerQuery: fake::SetShaderCompilerQuery(fault.query); break;
@@ -152,7 +145,6 @@ bool Reached(const Fault& fault) {
     switch (fault.kind) {
         case Fault::Call: return fake::CountCalls(fault.name) >= fault.nth;
         case Fault::ProcAddress: return called("wglGetProcAddress", 0, fault.name);
-        case Fault::Export: return called("GetProcAddress", 1, fault.name);
         case Fault::CompilerQuery: return fake::CountCalls("glGetBooleanv") > 0;
         case Fault::Remove:
         case Fault::Write: return true;  // every such row expects the file's own message
@@ -490,10 +482,12 @@ std::vector<Row> EntryPointRows() {
          {notFound + "glBindBuffer\""},
          {},
          {}},
-        {"EntryPoint_LibraryExportsIt",
-         {ProcAnswer("glLinkProgram", 2), ExportedByLibrary("glLinkProgram")},
-         Ending::Closed,
-         {},
+        // The system library exports OpenGL 1.1 only, so it never stands in for a run-time
+        // function.
+        {"EntryPoint_LibraryDoesNotExportIt",
+         {ProcAnswer("glLinkProgram", 2)},
+         Ending::StartUpFails,
+         {notFound + "glLinkProgram\""},
          {},
          {}},
         {"EntryPoint_NoCurrentContext",
@@ -867,17 +861,21 @@ std::vector<Row> UncheckedRows() {
          {},
          {},
          {}},
+        // The window's own device context lives and dies with the window, whatever ReleaseDC
+        // answers.
         {"Unchecked_ReleaseDC",
          {Returns("ReleaseDC", 1, 0)},
-         Ending::Closed,
+         Ending::Escaped,
          {},
          {},
-         {{"device context", 1}}},
+         {}},
+        // The library was asked in vain; the reference it could not give back stays.
         {"Unchecked_FreeLibrary",
-         {ProcAnswer("glLinkProgram", 2), ExportedByLibrary("glLinkProgram"),
+         {ProcAnswer("glLinkProgram", 0),
           WindowsFails("FreeLibrary", 1, FALSE, fake::kErrorInvalidHandle)},
-         Ending::Closed,
-         {},
+         Ending::StartUpFails,
+         {"Windows failed to find the address of the OpenGL function \"glLinkProgram\": " +
+          kNoProcedure},
          {},
          {{"library reference", 1}}},
     };

@@ -391,9 +391,20 @@ TEST_F(DoubleTest, GlObjectNamesErrorsAndContextAreTracked) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
+    // A scripted error is the call's own: it stands in for what the call itself raised, but an
+    // error already pending stays the one to be read.
     fake::ScriptCall("glClear", 1, fake::RaisesGlError(GL_OUT_OF_MEMORY));
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_OUT_OF_MEMORY));
+    fake::ScriptCall("glCreateShader", fake::CountCalls("glCreateShader") + 1,
+                     fake::RaisesGlError(GL_OUT_OF_MEMORY));
+    glCreateShader(0x1234);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_OUT_OF_MEMORY));
+    fake::ScriptCall("glClear", 2, fake::RaisesGlError(GL_OUT_OF_MEMORY));
+    glCreateShader(0x1234);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(fake::GlCallsWithoutContext(), 0);
 
     DestroyRenderContext();
@@ -401,6 +412,73 @@ TEST_F(DoubleTest, GlObjectNamesErrorsAndContextAreTracked) {
     EXPECT_EQ(fake::GlCallsWithoutContext(), 1);
     EXPECT_FALSE(fake::IsGlEnabled(GL_BLEND));
     EXPECT_EQ(wglGetProcAddress("glUseProgram"), nullptr);
+}
+
+// ReleaseDC goes by the device context alone. A window of a CS_OWNDC class has its own, never
+// taken and gone with the window; the screen's and a shared one are taken until given back.
+TEST_F(DoubleTest, DeviceContextsAreGivenBackByThemselvesWhateverWindowIsNamed) {
+    WNDCLASSEXA ownClass = TestClass("Own Class");
+    ownClass.style = CS_OWNDC;
+    ASSERT_NE(RegisterClassExA(&ownClass), 0);
+    const WNDCLASSEXA sharedClass = TestClass("Shared Class");
+    ASSERT_NE(RegisterClassExA(&sharedClass), 0);
+    HWND own = MakeWindow("Own Class");
+    HWND shared = MakeWindow("Shared Class");
+    const HDC ownDc = GetDC(own);
+    const HDC sharedDc = GetDC(shared);
+    const HDC screenDc = GetDC(nullptr);
+    EXPECT_EQ(fake::HeldDeviceContexts(), 2);
+    const struct {
+        const char* name;
+        HWND window;
+        HDC deviceContext;
+        int result;
+        int held;
+    } rows[] = {
+        {"own, named right", own, ownDc, 1, 2},
+        {"own, no window named", nullptr, ownDc, 1, 2},
+        {"shared, another window named", own, sharedDc, 1, 1},
+        {"shared, again", shared, sharedDc, 0, 1},
+        {"the screen's, a window named", shared, screenDc, 1, 0},
+        {"the screen's, again", nullptr, screenDc, 0, 0},
+        {"none", own, nullptr, 0, 0},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(ReleaseDC(row.window, row.deviceContext), row.result) << row.name;
+        EXPECT_EQ(fake::HeldDeviceContexts(), row.held) << row.name;
+    }
+    // A window's device contexts go with it.
+    GetDC(shared);
+    ASSERT_TRUE(DestroyWindow(own));
+    ASSERT_TRUE(DestroyWindow(shared));
+    EXPECT_EQ(fake::HeldDeviceContexts(), 0);
+    EXPECT_EQ(ReleaseDC(own, ownDc), 0);
+    EXPECT_EQ(ReleaseDC(shared, sharedDc), 0);
+}
+
+// Only a format the display offers, and one per window; a refusal leaves the last error alone.
+TEST_F(DoubleTest, SetPixelFormatTakesOnlyAnOfferedFormatOncePerWindow) {
+    WNDCLASSEXA windowClass = TestClass("Own Class");
+    windowClass.style = CS_OWNDC;
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    const HDC dc = GetDC(MakeWindow("Own Class"));
+    PIXELFORMATDESCRIPTOR request;
+    std::memset(&request, 0, sizeof(request));
+    request.nSize = sizeof(request);
+    request.nVersion = 1;
+    const int chosen = ChoosePixelFormat(dc, &request);
+    EXPECT_GT(chosen, 1);
+    EXPECT_LE(chosen, fake::kPixelFormats);
+    const struct {
+        int format;
+        BOOL result;
+    } rows[] = {{0, FALSE},       {-1, FALSE}, {fake::kPixelFormats + 1, FALSE},
+                {chosen, TRUE},   {chosen, TRUE}, {chosen - 1, FALSE}};
+    for (const auto& row : rows) {
+        SetLastError(42);
+        EXPECT_EQ(SetPixelFormat(dc, row.format, &request), row.result) << row.format;
+        EXPECT_EQ(GetLastError(), 42u) << row.format;
+    }
 }
 
 class GlDoubleTest : public DoubleTest {
@@ -720,6 +798,37 @@ TEST_F(GlDoubleTest, VertexArraysKeepTheirBuffersUnlessOneIsDeletedWhileTheyAreB
     glBindVertexArray(bare);
     glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
     EXPECT_EQ(fake::IncompleteDraws(), 4);
+}
+
+// The system OpenGL library exports OpenGL 1.1 and WGL; the driver finds only what is newer.
+TEST_F(GlDoubleTest, TheLibraryExportsOpenGl11AndTheDriverTheRest) {
+    const HMODULE library = LoadLibraryA("Opengl32.dll");
+    ASSERT_NE(library, nullptr);
+    using AnyFunction = void (*)();
+    const struct {
+        const char* name;
+        AnyFunction exported;  // null: not exported
+        bool fromDriver;
+    } rows[] = {
+        {"glEnable", reinterpret_cast<AnyFunction>(&glEnable), false},
+        {"glDrawElements", reinterpret_cast<AnyFunction>(&glDrawElements), false},
+        {"wglGetProcAddress", reinterpret_cast<AnyFunction>(&wglGetProcAddress), false},
+        {"glBindBuffer", nullptr, true},
+        {"glActiveTexture", nullptr, true},
+        {"glNoSuchFunction", nullptr, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetLastError(42);
+        const FARPROC exported = GetProcAddress(library, row.name);
+        EXPECT_EQ(reinterpret_cast<AnyFunction>(exported), row.exported);
+        EXPECT_EQ(GetLastError(), row.exported != nullptr ? 42u : fake::kErrorProcNotFound);
+        // The driver's lookup leaves the last error alone when it finds nothing.
+        SetLastError(42);
+        EXPECT_EQ(wglGetProcAddress(row.name) != nullptr, row.fromDriver);
+        EXPECT_EQ(GetLastError(), 42u);
+    }
+    EXPECT_TRUE(FreeLibrary(library));
 }
 
 TEST_F(GlDoubleTest, ShaderCompilerQueryCanBeAnsweredOrUnknown) {
