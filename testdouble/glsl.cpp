@@ -136,21 +136,22 @@ GlslShape ReadGlsl(const std::string& source) {
     GlslShape shape{false, {}};
     std::map<std::string, Function> functions;
     size_t statement = 0;
+    size_t open = std::string::npos;  // the statement's first "("
     size_t at = 0;
     while (at < tokens.size()) {
         const std::string& text = tokens[at].text;
         if (text == ";") {
             ReadUniformDeclaration(tokens, statement, at, shape.uniforms);
             statement = ++at;
+            open = std::string::npos;
+        } else if (text == "(") {
+            open = open == std::string::npos ? at : open;
+            ++at;
         } else if (text == "{") {
             // A definition is "type name(parameters) {"; anything else with braces (a struct, a
             // block) is skipped whole.
-            size_t open = statement;
-            while (open < at && !Is(tokens, open, "(")) {
-                ++open;
-            }
             const size_t bodyEnd = PastMatching(tokens, at, "{", "}");
-            if (open > statement && open < at && tokens[open - 1].identifier &&
+            if (open != std::string::npos && open > statement && tokens[open - 1].identifier &&
                 Is(tokens, at - 1, ")")) {
                 const std::string& name = tokens[open - 1].text;
                 shape.hasMain = shape.hasMain || name == "main";
@@ -164,6 +165,7 @@ GlslShape ReadGlsl(const std::string& source) {
                     }
                 }
                 statement = bodyEnd;
+                open = std::string::npos;
             }
             at = bodyEnd;
         } else {
