@@ -50,8 +50,10 @@ std::vector<Token> Tokenize(const std::string& source) {
             at = source.find('\n', at);
             at = at == std::string::npos ? size : at;
         } else if (IsWordStart(c) || std::isdigit(static_cast<unsigned char>(c)) != 0) {
+            // A number runs on through its point; after a name a point starts a member or swizzle.
+            const bool number = !IsWordStart(c);
             const size_t start = at;
-            while (at < size && (IsWordCharacter(source[at]) || source[at] == '.')) {
+            while (at < size && (IsWordCharacter(source[at]) || (number && source[at] == '.'))) {
                 ++at;
             }
             tokens.push_back(Token{IsWordStart(c), source.substr(start, at - start)});

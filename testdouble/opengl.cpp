@@ -279,7 +279,9 @@ void glBindBuffer(GLenum target, GLuint buffer) {
     if (buffer != 0) {
         S().buffers.insert(buffer);
     }
-    (target == GL_ARRAY_BUFFER ? S().boundArrayBuffer : CurrentVertexArray().elementBuffer) = buffer;
+    GLuint& binding =
+        target == GL_ARRAY_BUFFER ? S().boundArrayBuffer : CurrentVertexArray().elementBuffer;
+    binding = buffer;
 }
 
 void glBindVertexArray(GLuint array) {
@@ -689,7 +691,8 @@ void APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvo
         // fixed functions. None of that is a draw of the game's.
         const State& s = S();
         const GlVertexArray& array = CurrentVertexArray();
-        bool complete = s.boundVertexArray != 0 && array.elementBuffer != 0 && s.currentProgram != 0;
+        bool complete =
+            s.boundVertexArray != 0 && array.elementBuffer != 0 && s.currentProgram != 0;
         for (const GlVertexAttribute& attribute : array.attributes) {
             complete = complete && (!attribute.enabled || attribute.buffer != 0);
         }

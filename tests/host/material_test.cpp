@@ -55,8 +55,8 @@ protected:
               "void main() { gl_Position = tint * g_transform_localToWorld; }\n");
         // unused is declared only: the driver drops it.
         Write("fragment.glsl",
-              "uniform float fade;\nuniform vec2 offset;\nuniform vec3 shade;\nuniform float unused;\n"
-              "out vec4 colour;\n"
+              "uniform float fade;\nuniform vec2 offset;\nuniform vec3 shade;\n"
+              "uniform float unused;\nout vec4 colour;\n"
               "void main() { colour = vec4(offset, fade, 1.0) + vec4(shade, 0.0); }\n");
         Write("nomain.glsl", "uniform float fade;\n");
         Write("good.program", Folder("vertex.glsl") + '\0' + Folder("fragment.glsl") + '\0' + '\x07');
@@ -231,8 +231,9 @@ TEST_F(MaterialTest, AProgramThatDidNotLinkStillLoadsTheMaterialWithEveryLocatio
     EXPECT_EQ(material_.uniforms[0].location, -1);
     // The look-up on a program that did not link leaves its error for the next reader.
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    EXPECT_EQ(fake::DebugOutput(), std::vector<std::string>{"The program failed to link:\n"
-                                                            "error: fragment shader lacks `main'\n"});
+    EXPECT_EQ(fake::DebugOutput(),
+              std::vector<std::string>{
+                  "The program failed to link:\nerror: fragment shader lacks `main'\n"});
 }
 
 TEST_F(MaterialTest, RefusesFilesThatDoNotHoldWhatTheyPromise) {

@@ -531,8 +531,9 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
                                   "float Orphan() { return orphaned; }\n"
                                   "void main() { gl_Position = tint[1] * g_a * Helper(); }\n");
     const GLuint fragment = Compile(GL_FRAGMENT_SHADER,
-                                    "uniform float fade;\nuniform vec2 spot;\nout vec4 o;\n"
-                                    "void main() { o = vec4(fade); /* spot */ }\n");
+                                    "uniform float fade;\nuniform vec2 spot;\nuniform vec4 shade;\n"
+                                    "out vec4 o;\n"
+                                    "void main() { o = vec4(fade) * shade.x; /* spot */ }\n");
     const GLuint unlinked = glCreateProgram();
     const GLuint withoutMain = Compile(GL_FRAGMENT_SHADER, "uniform float fade;");
     glAttachShader(unlinked, withoutMain);
@@ -555,7 +556,7 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
     }
     const GLuint program = programs[0];
     EXPECT_EQ(fake::ActiveUniforms(program),
-              (std::vector<std::string>{"g_a", "tint", "viaHelper", "fade"}));
+              (std::vector<std::string>{"g_a", "tint", "viaHelper", "fade", "shade"}));
     for (const char* inactive : {"orphaned", "spot", "missing", "tint[2]", "g_a[1]", "fade[x]"}) {
         EXPECT_EQ(glGetUniformLocation(program, inactive), -1) << inactive;
     }
@@ -570,8 +571,8 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
     for (const std::string& name : fake::ActiveUniforms(program)) {
         locations.push_back(fake::UniformLocationOf(program, name));
     }
-    EXPECT_NE(locations, (std::vector<GLint>{0, 1, 3, 4}));
-    EXPECT_NE(locations, (std::vector<GLint>{0, 1, 2, 3}));
+    EXPECT_NE(locations, (std::vector<GLint>{0, 1, 3, 4, 5}));
+    EXPECT_NE(locations, (std::vector<GLint>{0, 1, 2, 3, 4}));
     EXPECT_NE(fake::UniformLocationOf(programs[1], "fade"), fade);
 
     // An upload must fit the declared type and count; one that does not stores nothing.
