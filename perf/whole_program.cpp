@@ -43,6 +43,9 @@ std::string Leftovers() {
     if (fake::GlCallsWithoutContext() != 0) {
         text += " OpenGL calls without a context";
     }
+    if (fake::IncompleteDraws() != 0) {
+        text += " draws without a vertex array, element buffer or program";
+    }
     return text;
 }
 

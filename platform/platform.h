@@ -181,6 +181,11 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
+#define WM_SYSCOMMAND 0x0112
+#define SC_CLOSE 0xF060
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -201,6 +206,7 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 #define VK_UP 0x26
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
+#define VK_F4 0x73
 
 // ---- System services ----
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100

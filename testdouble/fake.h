@@ -74,10 +74,12 @@ const std::vector<std::string>& DebugOutput();
 
 // What a scripted call does. A missing result lets the double's own behaviour run; the last
 // error and the GL error are applied after it, so they also override what that behaviour set.
+// The GL error is the call's own: an error already pending when the call began stays the one
+// the next glGetError returns, as the error flag keeps the first error until it is read.
 struct Outcome {
     std::optional<intptr_t> result;
     std::optional<DWORD> lastError;
-    std::optional<GLenum> glError;  // what the next glGetError returns
+    std::optional<GLenum> glError;  // what the next glGetError returns, if none was pending
 };
 Outcome Returns(intptr_t result);
 Outcome Fails(intptr_t result, DWORD lastError);
@@ -137,15 +139,21 @@ struct MessageBoxInfo {
     bool hasCaption;
     std::string caption;
     UINT type;
+    bool endedByQuit;  // WM_QUIT ended it before the player could answer
 };
 const std::vector<MessageBoxInfo>& MessageBoxes();
-// Runs inside MessageBoxA, where the box's modal loop would run: a place for window procedures.
+// MessageBoxA runs a modal loop: it translates and dispatches the messages already queued, then
+// the hook runs (the player's moment: a place for window procedures), then it dispatches what the
+// hook queued. A WM_QUIT that is pending once the queue is empty ends the box at once: it answers
+// IDOK, whatever its buttons and whatever a script says, and the quit stays posted.
 void SetMessageBoxHook(std::function<void(const MessageBoxInfo&)> hook);
 
 // ---- Input and time ----
 
 // GetAsyncKeyState's answer for a key, per frame: element i applies until the ith SwapBuffers
-// call, the last one applies from then on. Keys without a script read 0.
+// call, the last one applies from then on. Keys without a script read 0. Bit 0 (pressed since the
+// last query) is an event of its element: the first read while the element applies sees it and
+// clears it, later reads do not.
 void ScriptKeyState(int virtualKey, std::vector<SHORT> perFrame);
 int FramesSwapped();
 
@@ -158,8 +166,8 @@ void SetPerformanceCounterValues(std::vector<int64_t> values);
 int OutstandingLocalAllocations();  // FormatMessageA buffers not yet given to LocalFree
 int InvalidLocalFrees();            // LocalFree of something the double never allocated
 
-// Makes the simulated system OpenGL library export the double's implementation of a function.
-void ExportFromOpenGlLibrary(const std::string& function);
+// The system OpenGL library ("Opengl32.dll") exports the OpenGL 1.1 and WGL functions, not the
+// run-time ones, which only wglGetProcAddress finds.
 int LibraryReferences();  // LoadLibraryA minus FreeLibrary
 
 // Holds a file open as another process would, with the given access and share mode.
@@ -169,7 +177,16 @@ int OpenFileHandles();
 
 // ---- Device and rendering contexts ----
 
+// The display offers pixel formats 1 to kPixelFormats, and ChoosePixelFormat picks one that is
+// not the first. SetPixelFormat refuses any other index, and a second, different format for a
+// window, leaving the last error as it was (as the system does).
+constexpr int kPixelFormats = 480;
 const PIXELFORMATDESCRIPTOR* LastPixelFormatRequest();
+// Device contexts taken with GetDC and not given back: the screen's, and those of windows whose
+// class shares them. A window of a CS_OWNDC class has its own, which lives and dies with the
+// window and is never counted. ReleaseDC goes by the device context alone and ignores the window
+// argument, as the system does; it fails (0) for one that is not taken, and for the own device
+// context of a window that is gone.
 int HeldDeviceContexts();
 int LiveRenderingContexts();
 HGLRC CurrentRenderingContext();
@@ -179,18 +196,20 @@ HGLRC CurrentRenderingContext();
 // Address of the double's own implementation of one of the run-time functions, or null.
 PROC GlFunctionAddress(const std::string& function);
 // The answer wglGetProcAddress gives for a name (0, 1, 2, 3, -1 or an address), and the last
-// error it leaves.
+// error it leaves. Unscripted, a name it does not know (an OpenGL 1.1 one among them) gives null
+// and leaves the last error as it was, as the system does.
 void ScriptProcAddress(const std::string& function, intptr_t answer,
                        DWORD lastError = kErrorProcNotFound);
 
-// Shaders and programs. The simulated compiler fails a source that has no "main" or that holds
-// an "#error" line, with a log like a driver's; everything else compiles with an empty log.
-// Replace it to script any outcome.
+// Shaders and programs. The simulated compiler fails a source that holds an "#error" line, with a
+// log like a driver's; everything else compiles with an empty log. Replace it to script any
+// outcome.
 using ShaderCompiler =
     std::function<bool(GLenum type, const std::string& source, std::string& log)>;
 void SetShaderCompiler(ShaderCompiler compile);
-// The simulated linker links when exactly one compiled vertex shader and one compiled fragment
-// shader are attached, and otherwise fails with a log saying what is missing.
+// The simulated linker links whatever compiled shaders are attached, one stage, both or none, as
+// a compatibility context does. It fails, with a driver's log, when an attached shader did not
+// compile, when a stage has no main, or when two shaders declare a uniform with different types.
 using ProgramLinker = std::function<bool(const std::vector<GLuint>& shaders, std::string& log)>;
 void SetProgramLinker(ProgramLinker link);
 // How glGetBooleanv answers GL_SHADER_COMPILER: GL_TRUE, GL_FALSE, or (an implementation that
@@ -203,11 +222,18 @@ GLenum ShaderTypeOf(GLuint shader);          // 0 for a name that is no shader
 std::vector<GLuint> AttachedShaders(GLuint program);
 bool IsProgramLinked(GLuint program);
 GLuint CurrentProgram();
-// A linked program's active uniforms are the names its shaders declare with "uniform", at
-// locations 0, 1, 2, … in order of first appearance; any other name is at -1.
-std::vector<std::string> ActiveUniforms(GLuint program);
+// A linked program's active uniforms are those its shaders declare and use: named in main or in a
+// function main calls (directly or through others). Unused ones are dropped, as a driver's compiler
+// drops them, and look up as -1. Locations are the driver's choice: tests must not count on
+// particular values, on 0 to n-1, or on two programs agreeing.
+std::vector<std::string> ActiveUniforms(GLuint program);  // in location order
+GLint UniformLocationOf(GLuint program, const std::string& name);  // -1 for an inactive name
+// The values a uniform holds: zero after linking, then what accepted uploads stored. An upload
+// whose function or count does not fit the declared type raises GL_INVALID_OPERATION and stores
+// nothing; elements past an array's end are ignored.
+std::vector<float> UniformValueOf(GLuint program, const std::string& name);
 
-// Every glUniform*fv and glUniformMatrix4fv call with the floats it sent.
+// Every glUniform*fv and glUniformMatrix4fv call with the floats it sent, stored or not.
 struct UniformUpload {
     std::string function;
     GLuint program;  // the program in use at the call
@@ -216,6 +242,19 @@ struct UniformUpload {
     std::vector<float> values;
 };
 const std::vector<UniformUpload>& UniformUploads();
+
+// Vertex arrays. A vertex array holds its element-array binding and its attributes (enabled, and
+// the array buffer each was pointed at). Deleting a buffer takes it out of the context's binding
+// and out of the vertex array then bound; other vertex arrays keep referring to it.
+GLuint ElementBufferOf(GLuint vertexArray);
+std::map<GLuint, GLuint> EnabledAttributesOf(GLuint vertexArray);  // index -> buffer
+GLuint BoundVertexArray();
+GLuint BoundArrayBuffer();
+// glDrawElements with a bad mode, count or type raises its error and draws nothing. A draw without
+// a bound vertex array, without an element buffer in it, without a program in use, or with an
+// enabled attribute that has no buffer raises nothing on a compatibility context but is no draw
+// of the game's: it is counted here.
+int IncompleteDraws();
 
 enum class GlObjectKind { Buffer, VertexArray, Program, Shader };
 std::set<GLuint> LiveGlObjects(GlObjectKind kind);

@@ -32,7 +32,7 @@ int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* req
             SetError(kErrorInvalidParameter);
             return 0;
         }
-        return 1;
+        return 5;  // what the driver under Wine picks for the game's request
     });
 }
 
@@ -44,9 +44,10 @@ BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCR
             SetError(kErrorInvalidHandle);
             return FALSE;
         }
-        // A window's pixel format can be set once only.
-        if (format <= 0 || (window->pixelFormat != 0 && window->pixelFormat != format)) {
-            SetError(kErrorInvalidPixelFormat);
+        // Only a format the display offers, and once per window (setting the same one again
+        // succeeds). The system leaves the last error alone here.
+        if (format < 1 || format > kPixelFormats ||
+            (window->pixelFormat != 0 && window->pixelFormat != format)) {
             return FALSE;
         }
         window->pixelFormat = format;
@@ -123,8 +124,9 @@ HGLRC WINAPI wglGetCurrentContext() {
 PROC WINAPI wglGetProcAddress(LPCSTR name) {
     auto outcome = Begin("wglGetProcAddress", Args(name));
     return Run<PROC>(outcome, [&]() -> PROC {
+        // Without a context, or for a name it does not know, it gives null and leaves the last
+        // error alone.
         if (name == nullptr || S().currentContext == nullptr) {
-            SetError(kErrorInvalidHandle);
             return nullptr;
         }
         auto answer = S().procAddressAnswers.find(name);
@@ -132,11 +134,7 @@ PROC WINAPI wglGetProcAddress(LPCSTR name) {
             SetError(answer->second.second);
             return reinterpret_cast<PROC>(answer->second.first);
         }
-        PROC address = GlFunctionAddress(name);
-        if (address == nullptr) {
-            SetError(kErrorProcNotFound);
-        }
-        return address;
+        return GlFunctionAddress(name);
     });
 }
 

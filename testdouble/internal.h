@@ -13,6 +13,9 @@
 namespace fake {
 namespace detail {
 
+// The vertex attributes a vertex array has, as many as the driver the game meets offers.
+constexpr GLuint kGlVertexAttributes = 16;
+
 struct ScriptRule {
     std::string function;
     CallPredicate when;
@@ -30,7 +33,14 @@ struct WindowRecord {
     WindowInfo info;
     WNDPROC procedure;
     HDC deviceContext;
+    bool ownDeviceContext;  // the class has CS_OWNDC: the window's DC lives and dies with it
+    int deviceContextTaken;  // GetDC calls not yet given back, for a shared DC
     int pixelFormat;
+};
+
+struct KeyScript {
+    std::vector<SHORT> perFrame;
+    size_t pressReported = SIZE_MAX;  // the element whose bit 0 a read has already taken
 };
 
 struct ScheduledMessage {
@@ -45,19 +55,57 @@ struct OpenFile {
     int descriptor;  // -1 for a hold by "another process"
 };
 
+// What the simulated compiler reads from a shader's source.
+struct GlslUniform {
+    std::string name;
+    std::string type;  // as declared: "float", "vec4", "mat4", ...
+    GLint size;        // elements; 1 for a non-array
+    bool isArray;
+    bool used;         // named on main's path
+};
+
+struct GlslShape {
+    bool hasMain;
+    std::vector<GlslUniform> uniforms;
+};
+
+GlslShape ReadGlsl(const std::string& source);
+
 struct GlShader {
     GLenum type;
     std::string source;
     bool compiled;
     std::string log;
     bool deletePending;  // glDeleteShader while attached: it goes with its last program
+    GlslShape shape;     // of the source as it was compiled
+};
+
+// An active uniform of a linked program and the values it holds.
+struct GlUniform {
+    std::string name;
+    std::string type;
+    GLint size;
+    bool isArray;
+    GLint location;  // of the first element; element i is at location + i
+    std::vector<float> values;
 };
 
 struct GlProgram {
     std::vector<GLuint> attached;
     bool linked;
     std::string log;
-    std::vector<std::string> uniforms;  // active uniforms of the last successful link
+    std::vector<GlUniform> uniforms;  // of the last successful link, in location order
+};
+
+struct GlVertexAttribute {
+    bool enabled;
+    GLuint buffer;  // the array buffer bound when its pointer was set
+};
+
+// What a vertex array object holds: the element-array binding and the attribute state.
+struct GlVertexArray {
+    GLuint elementBuffer = 0;
+    GlVertexAttribute attributes[kGlVertexAttributes] = {};
 };
 
 struct State {
@@ -89,7 +137,7 @@ struct State {
     std::function<void(const MessageBoxInfo&)> messageBoxHook;
 
     // Input and time
-    std::map<int, std::vector<SHORT>> keyScripts;
+    std::map<int, KeyScript> keyScripts;
     int framesSwapped = 0;
     int64_t performanceFrequency = 10000000;
     std::vector<int64_t> counterValues;
@@ -98,7 +146,6 @@ struct State {
     // Memory, libraries, files
     std::set<void*> localAllocations;
     int invalidLocalFrees = 0;
-    std::set<std::string> openGlExports;
     int libraryReferences = 0;
     std::map<uintptr_t, OpenFile> files;
     uintptr_t nextFile = 0x20010;
@@ -106,7 +153,7 @@ struct State {
 
     // Device and rendering contexts
     std::optional<PIXELFORMATDESCRIPTOR> lastPixelFormatRequest;
-    int heldDeviceContexts = 0;
+    int screenDeviceContextTaken = 0;
     std::set<uintptr_t> renderingContexts;
     uintptr_t nextRenderingContext = 0x40010;
     HGLRC currentContext = nullptr;
@@ -122,15 +169,16 @@ struct State {
     GLuint nextVertexArray = 1;
     GLuint nextProgramOrShader = 1;  // programs and shaders share one set of names
     std::set<GLuint> buffers;
-    std::set<GLuint> vertexArrays;
+    std::map<GLuint, GlVertexArray> vertexArrays;
+    GlVertexArray defaultVertexArray;  // name 0, which a compatibility context keeps
+    int incompleteDraws = 0;
     std::map<GLuint, GlProgram> programs;
     std::map<GLuint, GlShader> shaders;
     ShaderCompiler compiler;
     ProgramLinker linker;
     ShaderCompilerQuery shaderCompilerQuery = ShaderCompilerQuery::Available;
     std::vector<UniformUpload> uniformUploads;
-    GLuint boundArrayBuffer = 0;
-    GLuint boundElementBuffer = 0;
+    GLuint boundArrayBuffer = 0;  // the element-array binding belongs to the vertex array
     GLuint boundVertexArray = 0;
     GLuint currentProgram = 0;
 };
@@ -177,7 +225,9 @@ std::vector<std::string> Args(const Arguments&... arguments) {
 // Records the call and finds the first script rule that applies to it. The name must be a
 // string literal: its address identifies the function.
 std::optional<Outcome> Begin(const char* function, std::vector<std::string> args);
-void ApplyErrors(const std::optional<Outcome>& outcome);
+// Sets the scripted last error, and the scripted GL error unless one was already pending when
+// the call began (the error flag keeps the first error until it is read).
+void ApplyErrors(const std::optional<Outcome>& outcome, GLenum pendingAtStart);
 
 template <typename T>
 T FromScripted(intptr_t value) {
@@ -191,18 +241,19 @@ T FromScripted(intptr_t value) {
 // Runs a function's own behaviour unless a script replaces its result.
 template <typename T, typename Behaviour>
 T Run(const std::optional<Outcome>& outcome, Behaviour&& behaviour) {
+    const GLenum pendingAtStart = S().pendingGlError;
     if constexpr (std::is_void_v<T>) {
         if (!(outcome && outcome->result)) {
             behaviour();
         }
-        ApplyErrors(outcome);
+        ApplyErrors(outcome, pendingAtStart);
     } else {
         if (outcome && outcome->result) {
-            ApplyErrors(outcome);
+            ApplyErrors(outcome, pendingAtStart);
             return FromScripted<T>(*outcome->result);
         }
         T result = behaviour();
-        ApplyErrors(outcome);
+        ApplyErrors(outcome, pendingAtStart);
         return result;
     }
 }

@@ -61,6 +61,44 @@ bool IsOpenGlLibraryName(const char* name) {
            (EqualsIgnoringCase(name, "opengl32.dll") || EqualsIgnoringCase(name, "opengl32"));
 }
 
+// The system's OpenGL library exports OpenGL 1.1 and WGL; everything newer comes only through
+// wglGetProcAddress. These are the exports the double implements.
+template <typename Function>
+FARPROC Export(Function* function) {
+    using AnyFunction = void (*)();  // the one type any function pointer passes through
+    return reinterpret_cast<FARPROC>(reinterpret_cast<AnyFunction>(function));
+}
+
+FARPROC OpenGlLibraryExport(const char* name) {
+    const struct {
+        const char* name;
+        FARPROC address;
+    } exports[] = {
+        {"glBlendFunc", Export(&glBlendFunc)},
+        {"glClear", Export(&glClear)},
+        {"glClearColor", Export(&glClearColor)},
+        {"glClearDepth", Export(&glClearDepth)},
+        {"glDepthFunc", Export(&glDepthFunc)},
+        {"glDepthMask", Export(&glDepthMask)},
+        {"glDisable", Export(&glDisable)},
+        {"glDrawElements", Export(&glDrawElements)},
+        {"glEnable", Export(&glEnable)},
+        {"glGetBooleanv", Export(&glGetBooleanv)},
+        {"glGetError", Export(&glGetError)},
+        {"wglCreateContext", Export(&wglCreateContext)},
+        {"wglDeleteContext", Export(&wglDeleteContext)},
+        {"wglGetCurrentContext", Export(&wglGetCurrentContext)},
+        {"wglGetProcAddress", Export(&wglGetProcAddress)},
+        {"wglMakeCurrent", Export(&wglMakeCurrent)},
+    };
+    for (const auto& entry : exports) {
+        if (std::strcmp(entry.name, name) == 0) {
+            return entry.address;
+        }
+    }
+    return nullptr;
+}
+
 std::string CanonicalPath(const char* path) {
     char resolved[PATH_MAX];
     if (realpath(path, resolved) == nullptr) {
@@ -219,11 +257,11 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
             SetError(kErrorInvalidHandle);
             return nullptr;
         }
-        if (procName == nullptr || S().openGlExports.count(procName) == 0) {
+        FARPROC address = procName == nullptr ? nullptr : OpenGlLibraryExport(procName);
+        if (address == nullptr) {
             SetError(kErrorProcNotFound);
-            return nullptr;
         }
-        return GlFunctionAddress(procName);
+        return address;
     });
 }
 
@@ -357,10 +395,6 @@ int OutstandingLocalAllocations() {
 
 int InvalidLocalFrees() {
     return S().invalidLocalFrees;
-}
-
-void ExportFromOpenGlLibrary(const std::string& function) {
-    S().openGlExports.insert(function);
 }
 
 int LibraryReferences() {

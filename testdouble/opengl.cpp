@@ -5,7 +5,7 @@
 #include "testdouble/internal.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cstdlib>
 
 using namespace fake;
 using namespace fake::detail;
@@ -34,29 +34,56 @@ bool IsShader(GLuint name) {
     return S().shaders.count(name) != 0;
 }
 
-void GenerateNames(GLsizei n, GLuint* names, GLuint& next, std::set<GLuint>& live) {
-    if (n < 0) {
-        SetGlError(GL_INVALID_VALUE);
-        return;
+// A name that is no object is an invalid value; a shader where a program belongs, or the other
+// way round, is an invalid operation.
+bool CheckProgram(GLuint name) {
+    if (IsProgram(name)) {
+        return true;
     }
-    for (GLsizei i = 0; i < n; ++i) {
-        names[i] = next++;
-        live.insert(names[i]);
-    }
+    SetGlError(IsShader(name) ? GL_INVALID_OPERATION : GL_INVALID_VALUE);
+    return false;
 }
 
-void DeleteNames(GLsizei n, const GLuint* names, std::set<GLuint>& live) {
-    if (n < 0) {
-        SetGlError(GL_INVALID_VALUE);
-        return;
+bool CheckShader(GLuint name) {
+    if (IsShader(name)) {
+        return true;
     }
-    // Unknown names and 0 are silently ignored.
-    for (GLsizei i = 0; i < n; ++i) {
-        live.erase(names[i]);
-    }
+    SetGlError(IsProgram(name) ? GL_INVALID_OPERATION : GL_INVALID_VALUE);
+    return false;
 }
 
-// Records the upload; errors as OpenGL raises them for the program in use.
+// The vertex array in use: the bound one, or the default one of name 0.
+GlVertexArray& CurrentVertexArray() {
+    State& s = S();
+    return s.boundVertexArray == 0 ? s.defaultVertexArray : s.vertexArrays[s.boundVertexArray];
+}
+
+// How many floats one element of a uniform of this type holds; 0 for the types that no
+// glUniform*fv function the game uses can set (integers, samplers, other matrices).
+int FloatsOf(const std::string& type) {
+    static const std::pair<const char*, int> kTypes[] = {
+        {"float", 1}, {"vec2", 2}, {"vec3", 3}, {"vec4", 4},
+        {"bool", 1},  {"bvec2", 2}, {"bvec3", 3}, {"bvec4", 4}, {"mat4", 16}, {"mat4x4", 16}};
+    for (const auto& known : kTypes) {
+        if (type == known.first) {
+            return known.second;
+        }
+    }
+    return 0;
+}
+
+// The active uniform that owns a location in the program, or null.
+GlUniform* UniformAt(GlProgram& program, GLint location) {
+    for (GlUniform& uniform : program.uniforms) {
+        if (location >= uniform.location && location < uniform.location + uniform.size) {
+            return &uniform;
+        }
+    }
+    return nullptr;
+}
+
+// Records the upload, checks it as OpenGL does for the program in use, and stores the values.
+// A function or count that does not fit the uniform's declared type stores nothing.
 void Uniform(const char* function, GLint location, GLsizei count, const GLfloat* values,
              int floatsPerElement) {
     State& s = S();
@@ -68,15 +95,30 @@ void Uniform(const char* function, GLint location, GLsizei count, const GLfloat*
         s.uniformUploads.push_back(upload);
     }
     auto program = s.programs.find(s.currentProgram);
+    if (program == s.programs.end() || !program->second.linked) {
+        SetGlError(GL_INVALID_OPERATION);  // before anything else, location -1 included
+        return;
+    }
     if (count < 0) {
         SetGlError(GL_INVALID_VALUE);
-    } else if (program == s.programs.end() || !program->second.linked) {
-        SetGlError(GL_INVALID_OPERATION);
-    } else if (location != -1 &&
-               (location < 0 || location >= static_cast<GLint>(program->second.uniforms.size()))) {
-        SetGlError(GL_INVALID_OPERATION);
+        return;
     }
-    // Location -1 is silently ignored, as OpenGL does.
+    if (location == -1) {
+        return;  // silently ignored, as OpenGL does
+    }
+    GlUniform* uniform = UniformAt(program->second, location);
+    if (uniform == nullptr || FloatsOf(uniform->type) != floatsPerElement ||
+        (count > 1 && !uniform->isArray)) {
+        SetGlError(GL_INVALID_OPERATION);
+        return;
+    }
+    // Elements past the end of an array are ignored.
+    const GLint first = location - uniform->location;
+    const GLsizei elements = std::min<GLsizei>(count, uniform->size - first);
+    if (values != nullptr && elements > 0) {
+        std::copy(values, values + elements * floatsPerElement,
+                  uniform->values.begin() + first * floatsPerElement);
+    }
 }
 
 // Copies as much of a log as fits, always terminated, as drivers do.
@@ -100,6 +142,8 @@ GLint LogLength(const std::string& log) {
     return log.empty() ? 0 : static_cast<GLint>(log.size() + 1);
 }
 
+// Only an "#error" line fails to compile: a missing main is the linker's to find, as with a
+// driver.
 bool DefaultCompiler(GLenum, const std::string& source, std::string& log) {
     const size_t directive = source.find("#error");
     if (directive != std::string::npos) {
@@ -107,56 +151,89 @@ bool DefaultCompiler(GLenum, const std::string& source, std::string& log) {
         log = "0:1(1): error: " + source.substr(directive, end - directive) + "\n";
         return false;
     }
-    if (source.find("main") == std::string::npos) {
-        log = "0:1(1): error: no function main() in the shader\n";
-        return false;
-    }
     return true;
 }
 
+const char* StageName(GLenum type) {
+    return type == GL_VERTEX_SHADER ? "vertex" : "fragment";
+}
+
+// Links whatever stages are attached, one or both (a compatibility context puts the fixed
+// functions in place of a missing stage, and links an empty program too). Fails, with the logs
+// Mesa writes, on a shader that did not compile, a stage without exactly one main, or a uniform
+// declared with two types.
 bool DefaultLinker(const std::vector<GLuint>& shaders, std::string& log) {
-    int vertex = 0;
-    int fragment = 0;
     for (GLuint name : shaders) {
-        const GlShader& shader = S().shaders.at(name);
-        if (!shader.compiled) {
-            log = "error: linking with a shader that did not compile\n";
+        if (!S().shaders.at(name).compiled) {
+            log = "error: linking with uncompiled/unspecialized shader";
             return false;
         }
-        (shader.type == GL_VERTEX_SHADER ? vertex : fragment) += 1;
     }
-    if (vertex != 1 || fragment != 1) {
-        log = vertex == 0 ? "error: no vertex shader attached\n"
-                          : fragment == 0 ? "error: no fragment shader attached\n"
-                                          : "error: too many shaders attached\n";
-        return false;
+    for (GLenum stage : {GLenum{GL_VERTEX_SHADER}, GLenum{GL_FRAGMENT_SHADER}}) {
+        int present = 0;
+        int mains = 0;
+        for (GLuint name : shaders) {
+            const GlShader& shader = S().shaders.at(name);
+            present += shader.type == stage ? 1 : 0;
+            mains += shader.type == stage && shader.shape.hasMain ? 1 : 0;
+        }
+        if (present > 0 && mains == 0) {
+            log = std::string("error: ") + StageName(stage) + " shader lacks `main'\n";
+            return false;
+        }
+        if (mains > 1) {
+            log = "error: function `main' is multiply defined\n";
+            return false;
+        }
+    }
+    std::map<std::string, std::string> typeOfUniform;
+    for (GLuint name : shaders) {
+        for (const GlslUniform& uniform : S().shaders.at(name).shape.uniforms) {
+            auto known = typeOfUniform.emplace(uniform.name, uniform.type).first;
+            if (known->second != uniform.type) {
+                log = "error: uniform `" + uniform.name + "' declared as type `" + uniform.type +
+                      "' and type `" + known->second + "'\n";
+                return false;
+            }
+        }
     }
     return true;
 }
 
-// The names a shader declares with "uniform", in order: "uniform <type> <name>".
-void CollectUniforms(const std::string& source, std::vector<std::string>& names) {
-    auto isWordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    size_t at = 0;
-    while ((at = source.find("uniform", at)) != std::string::npos) {
-        const bool wordStart = at == 0 || !isWordCharacter(source[at - 1]);
-        at += 7;
-        if (!wordStart || at >= source.size() || isWordCharacter(source[at])) {
-            continue;
-        }
-        std::istringstream rest(source.substr(at, 200));
-        std::string type;
-        std::string name;
-        rest >> type >> name;
-        size_t length = 0;
-        while (length < name.size() && isWordCharacter(name[length])) {
-            ++length;
-        }
-        name.resize(length);
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
-            names.push_back(name);
+// The active uniforms of a linked program: those that some stage uses, the vertex stage's first,
+// each in order of declaration. A driver places them where it likes; here they start at a place
+// that depends on the program and leave a gap after each, so nothing can count on 0 to n-1 or on
+// two programs agreeing.
+std::vector<GlUniform> ActiveUniformsOf(GLuint program, const std::vector<GLuint>& shaders) {
+    std::set<std::string> used;
+    for (GLuint name : shaders) {
+        for (const GlslUniform& declared : S().shaders.at(name).shape.uniforms) {
+            if (declared.used) {
+                used.insert(declared.name);
+            }
         }
     }
+    std::vector<GlUniform> uniforms;
+    GLint location = 2 + static_cast<GLint>(program % 3) * 5;
+    for (GLenum stage : {GLenum{GL_VERTEX_SHADER}, GLenum{GL_FRAGMENT_SHADER}}) {
+        for (GLuint name : shaders) {
+            const GlShader& shader = S().shaders.at(name);
+            if (shader.type != stage) {
+                continue;
+            }
+            for (const GlslUniform& declared : shader.shape.uniforms) {
+                if (used.erase(declared.name) == 0) {
+                    continue;  // unused, or already placed
+                }
+                const size_t floats = static_cast<size_t>(std::max(FloatsOf(declared.type), 1));
+                uniforms.push_back(GlUniform{declared.name, declared.type, declared.size,
+                                             declared.isArray, location,
+                                             std::vector<float>(floats * declared.size, 0.0f)});
+                location += declared.size + 1;
+            }
+        }
+    }
+    return uniforms;
 }
 
 // A shader flagged for deletion goes once no program holds it any more.
@@ -180,8 +257,7 @@ void glActiveTexture(GLenum texture) {
 }
 
 void glAttachShader(GLuint program, GLuint shader) {
-    if (!IsProgram(program) || !IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program) || !CheckShader(shader)) {
         return;
     }
     std::vector<GLuint>& attached = S().programs[program].attached;
@@ -192,14 +268,20 @@ void glAttachShader(GLuint program, GLuint shader) {
     attached.push_back(shader);
 }
 
+// The element-array binding is the vertex array's; the array-buffer binding is the context's
+// and reaches a vertex array only through glVertexAttribPointer. Binding a name that is no
+// buffer makes one, as a compatibility context does.
 void glBindBuffer(GLenum target, GLuint buffer) {
-    if (target == GL_ARRAY_BUFFER) {
-        S().boundArrayBuffer = buffer;
-    } else if (target == GL_ELEMENT_ARRAY_BUFFER) {
-        S().boundElementBuffer = buffer;
-    } else {
+    if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER) {
         SetGlError(GL_INVALID_ENUM);
+        return;
     }
+    if (buffer != 0) {
+        S().buffers.insert(buffer);
+    }
+    GLuint& binding =
+        target == GL_ARRAY_BUFFER ? S().boundArrayBuffer : CurrentVertexArray().elementBuffer;
+    binding = buffer;
 }
 
 void glBindVertexArray(GLuint array) {
@@ -212,7 +294,7 @@ void glBindVertexArray(GLuint array) {
 
 void glBufferData(GLenum target, GLsizeiptr size, const void*, GLenum) {
     const GLuint bound = target == GL_ARRAY_BUFFER           ? S().boundArrayBuffer
-                         : target == GL_ELEMENT_ARRAY_BUFFER ? S().boundElementBuffer
+                         : target == GL_ELEMENT_ARRAY_BUFFER ? CurrentVertexArray().elementBuffer
                                                              : 0;
     if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER) {
         SetGlError(GL_INVALID_ENUM);
@@ -224,14 +306,14 @@ void glBufferData(GLenum target, GLsizeiptr size, const void*, GLenum) {
 }
 
 void glCompileShader(GLuint shader) {
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckShader(shader)) {
         return;
     }
     GlShader& record = S().shaders[shader];
     record.log.clear();
     const ShaderCompiler& compile = S().compiler ? S().compiler : ShaderCompiler(DefaultCompiler);
     record.compiled = compile(record.type, record.source, record.log);
+    record.shape = ReadGlsl(record.source);
 }
 
 GLuint glCreateProgram() {
@@ -246,20 +328,40 @@ GLuint glCreateShader(GLenum type) {
         return 0;
     }
     const GLuint name = S().nextProgramOrShader++;
-    S().shaders[name] = GlShader{type, "", false, "", false};
+    S().shaders[name] = GlShader{type, "", false, "", false, GlslShape{false, {}}};
     return name;
 }
 
+// A deleted buffer leaves the context's binding and the vertex array in use; other vertex
+// arrays keep it, and with it its storage, until they go themselves.
 void glDeleteBuffers(GLsizei n, const GLuint* buffers) {
-    DeleteNames(n, buffers, S().buffers);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    State& s = S();
+    for (GLsizei i = 0; i < n; ++i) {
+        const GLuint buffer = buffers[i];
+        if (buffer == 0 || s.buffers.erase(buffer) == 0) {
+            continue;  // 0 and names that are no buffer are ignored
+        }
+        if (s.boundArrayBuffer == buffer) {
+            s.boundArrayBuffer = 0;
+        }
+        GlVertexArray& array = CurrentVertexArray();
+        if (array.elementBuffer == buffer) {
+            array.elementBuffer = 0;
+        }
+        for (GlVertexAttribute& attribute : array.attributes) {
+            if (attribute.buffer == buffer) {
+                attribute.buffer = 0;
+            }
+        }
+    }
 }
 
 void glDeleteProgram(GLuint program) {
-    if (program == 0) {
-        return;
-    }
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (program == 0 || !CheckProgram(program)) {
         return;
     }
     const std::vector<GLuint> attached = S().programs[program].attached;
@@ -275,15 +377,20 @@ void glDeleteProgram(GLuint program) {
 }
 
 void glDeleteVertexArrays(GLsizei n, const GLuint* arrays) {
-    DeleteNames(n, arrays, S().vertexArrays);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        if (arrays[i] != 0 && S().vertexArrays.erase(arrays[i]) != 0 &&
+            S().boundVertexArray == arrays[i]) {
+            S().boundVertexArray = 0;  // the binding goes back to the default array
+        }
+    }
 }
 
 void glDeleteShader(GLuint shader) {
-    if (shader == 0) {
-        return;
-    }
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (shader == 0 || !CheckShader(shader)) {
         return;
     }
     S().shaders[shader].deletePending = true;
@@ -291,30 +398,47 @@ void glDeleteShader(GLuint shader) {
 }
 
 void glEnableVertexAttribArray(GLuint index) {
-    if (index >= 16) {
+    if (index >= kGlVertexAttributes) {
         SetGlError(GL_INVALID_VALUE);
+        return;
     }
+    CurrentVertexArray().attributes[index].enabled = true;
 }
 
 void glGenBuffers(GLsizei n, GLuint* buffers) {
-    GenerateNames(n, buffers, S().nextBuffer, S().buffers);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        while (S().buffers.count(S().nextBuffer) != 0) {
+            ++S().nextBuffer;  // a name that binding made
+        }
+        buffers[i] = S().nextBuffer++;
+        S().buffers.insert(buffers[i]);
+    }
 }
 
 void glGenVertexArrays(GLsizei n, GLuint* arrays) {
-    GenerateNames(n, arrays, S().nextVertexArray, S().vertexArrays);
+    if (n < 0) {
+        SetGlError(GL_INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        arrays[i] = S().nextVertexArray++;
+        S().vertexArrays[arrays[i]] = GlVertexArray{};
+    }
 }
 
 void glGetProgramInfoLog(GLuint program, GLsizei bufferSize, GLsizei* length, GLchar* infoLog) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return;
     }
     WriteLog(S().programs[program].log, bufferSize, length, infoLog);
 }
 
 void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return;
     }
     const GlProgram& record = S().programs[program];
@@ -327,16 +451,14 @@ void glGetProgramiv(GLuint program, GLenum name, GLint* value) {
 }
 
 void glGetShaderInfoLog(GLuint shader, GLsizei bufferSize, GLsizei* length, GLchar* infoLog) {
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckShader(shader)) {
         return;
     }
     WriteLog(S().shaders[shader].log, bufferSize, length, infoLog);
 }
 
 void glGetShaderiv(GLuint shader, GLenum name, GLint* value) {
-    if (!IsShader(shader)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckShader(shader)) {
         return;
     }
     switch (name) {
@@ -348,8 +470,7 @@ void glGetShaderiv(GLuint shader, GLenum name, GLint* value) {
 }
 
 GLint glGetUniformLocation(GLuint program, const GLchar* name) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return -1;
     }
     const GlProgram& record = S().programs[program];
@@ -360,30 +481,45 @@ GLint glGetUniformLocation(GLuint program, const GLchar* name) {
     if (name == nullptr) {
         return -1;
     }
-    auto found = std::find(record.uniforms.begin(), record.uniforms.end(), std::string(name));
-    return found == record.uniforms.end() ? -1 : static_cast<GLint>(found - record.uniforms.begin());
+    // "name" or "name[i]": an array's element i, or element 0 of anything.
+    std::string base = name;
+    long element = 0;
+    const size_t bracket = base.find('[');
+    if (bracket != std::string::npos) {
+        char* end = nullptr;
+        element = std::strtol(base.c_str() + bracket + 1, &end, 10);
+        if (end == base.c_str() + bracket + 1 || std::strcmp(end, "]") != 0 || element < 0) {
+            return -1;
+        }
+        base.resize(bracket);
+    }
+    for (const GlUniform& uniform : record.uniforms) {
+        if (uniform.name == base) {
+            const long elements = uniform.isArray ? uniform.size : 1;
+            return element < elements ? uniform.location + static_cast<GLint>(element) : -1;
+        }
+    }
+    return -1;
 }
 
 void glLinkProgram(GLuint program) {
-    if (!IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (!CheckProgram(program)) {
         return;
     }
     GlProgram& record = S().programs[program];
     record.log.clear();
     const ProgramLinker& link = S().linker ? S().linker : ProgramLinker(DefaultLinker);
     record.linked = link(record.attached, record.log);
-    record.uniforms.clear();
-    if (record.linked) {
-        for (GLuint shader : record.attached) {
-            CollectUniforms(S().shaders[shader].source, record.uniforms);
-        }
-    }
+    record.uniforms =
+        record.linked ? ActiveUniformsOf(program, record.attached) : std::vector<GlUniform>();
 }
 
 void glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
                     const GLint* lengths) {
-    if (!IsShader(shader) || count < 0) {
+    if (!CheckShader(shader)) {
+        return;
+    }
+    if (count < 0) {
         SetGlError(GL_INVALID_VALUE);
         return;
     }
@@ -420,8 +556,7 @@ void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean, const GLfloat*
 }
 
 void glUseProgram(GLuint program) {
-    if (program != 0 && !IsProgram(program)) {
-        SetGlError(GL_INVALID_VALUE);
+    if (program != 0 && !CheckProgram(program)) {
         return;
     }
     if (program != 0 && !S().programs[program].linked) {
@@ -433,11 +568,16 @@ void glUseProgram(GLuint program) {
 
 void glVertexAttribPointer(GLuint index, GLint size, GLenum, GLboolean, GLsizei stride,
                            const void* pointer) {
-    if (index >= 16 || size < 1 || size > 4 || stride < 0) {
+    if (index >= kGlVertexAttributes || size < 1 || size > 4 || stride < 0) {
         SetGlError(GL_INVALID_VALUE);
-    } else if (S().boundArrayBuffer == 0 && pointer != nullptr) {
-        SetGlError(GL_INVALID_OPERATION);
+        return;
     }
+    // Only the default vertex array may read from client memory.
+    if (S().boundVertexArray != 0 && S().boundArrayBuffer == 0 && pointer != nullptr) {
+        SetGlError(GL_INVALID_OPERATION);
+        return;
+    }
+    CurrentVertexArray().attributes[index].buffer = S().boundArrayBuffer;
 }
 
 }  // namespace behaviour
@@ -532,10 +672,32 @@ void APIENTRY glClearDepth(GLclampd depth) {
 void APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices) {
     auto outcome = Begin("glDrawElements", Args(mode, count, type, indices));
     RunGl<void>(outcome, [&]() {
+        // From GL_POINTS (0) to GL_PATCHES (0xE), the fixed function's quads and polygons
+        // included.
+        if (mode > 0x000E) {
+            SetGlError(GL_INVALID_ENUM);
+            return;
+        }
         if (count < 0) {
             SetGlError(GL_INVALID_VALUE);
-        } else if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT) {
+            return;
+        }
+        if (type != GL_UNSIGNED_BYTE && type != GL_UNSIGNED_SHORT && type != GL_UNSIGNED_INT) {
             SetGlError(GL_INVALID_ENUM);
+            return;
+        }
+        // A compatibility context draws without a bound vertex array, an element buffer or a
+        // program, and raises no error: it reads indices from client memory and draws with the
+        // fixed functions. None of that is a draw of the game's.
+        const State& s = S();
+        const GlVertexArray& array = CurrentVertexArray();
+        bool complete =
+            s.boundVertexArray != 0 && array.elementBuffer != 0 && s.currentProgram != 0;
+        for (const GlVertexAttribute& attribute : array.attributes) {
+            complete = complete && (!attribute.enabled || attribute.buffer != 0);
+        }
+        if (!complete) {
+            ++S().incompleteDraws;
         }
     });
 }
@@ -603,7 +765,13 @@ PROC GlFunctionAddress(const std::string& function) {
 std::set<GLuint> LiveGlObjects(GlObjectKind kind) {
     switch (kind) {
         case GlObjectKind::Buffer: return S().buffers;
-        case GlObjectKind::VertexArray: return S().vertexArrays;
+        case GlObjectKind::VertexArray: {
+            std::set<GLuint> names;
+            for (const auto& entry : S().vertexArrays) {
+                names.insert(entry.first);
+            }
+            return names;
+        }
         case GlObjectKind::Program: {
             std::set<GLuint> names;
             for (const auto& entry : S().programs) {
@@ -658,13 +826,73 @@ GLuint CurrentProgram() {
     return S().currentProgram;
 }
 
-std::vector<std::string> ActiveUniforms(GLuint program) {
+GLint UniformLocationOf(GLuint program, const std::string& name) {
     auto found = S().programs.find(program);
-    return found == S().programs.end() ? std::vector<std::string>() : found->second.uniforms;
+    if (found != S().programs.end()) {
+        for (const GlUniform& uniform : found->second.uniforms) {
+            if (uniform.name == name) {
+                return uniform.location;
+            }
+        }
+    }
+    return -1;
+}
+
+std::vector<float> UniformValueOf(GLuint program, const std::string& name) {
+    auto found = S().programs.find(program);
+    if (found != S().programs.end()) {
+        for (const GlUniform& uniform : found->second.uniforms) {
+            if (uniform.name == name) {
+                return uniform.values;
+            }
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> ActiveUniforms(GLuint program) {
+    std::vector<std::string> names;
+    auto found = S().programs.find(program);
+    if (found != S().programs.end()) {
+        for (const GlUniform& uniform : found->second.uniforms) {
+            names.push_back(uniform.name);
+        }
+    }
+    return names;
 }
 
 const std::vector<UniformUpload>& UniformUploads() {
     return S().uniformUploads;
+}
+
+GLuint ElementBufferOf(GLuint vertexArray) {
+    auto found = S().vertexArrays.find(vertexArray);
+    return found == S().vertexArrays.end() ? 0 : found->second.elementBuffer;
+}
+
+std::map<GLuint, GLuint> EnabledAttributesOf(GLuint vertexArray) {
+    std::map<GLuint, GLuint> enabled;
+    auto found = S().vertexArrays.find(vertexArray);
+    if (found != S().vertexArrays.end()) {
+        for (GLuint index = 0; index < kGlVertexAttributes; ++index) {
+            if (found->second.attributes[index].enabled) {
+                enabled[index] = found->second.attributes[index].buffer;
+            }
+        }
+    }
+    return enabled;
+}
+
+GLuint BoundVertexArray() {
+    return S().boundVertexArray;
+}
+
+GLuint BoundArrayBuffer() {
+    return S().boundArrayBuffer;
+}
+
+int IncompleteDraws() {
+    return S().incompleteDraws;
 }
 
 int LiveGlObjectCount() {

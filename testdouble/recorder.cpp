@@ -89,14 +89,14 @@ std::optional<Outcome> Begin(const char* function, std::vector<std::string> args
     return std::nullopt;
 }
 
-void ApplyErrors(const std::optional<Outcome>& outcome) {
+void ApplyErrors(const std::optional<Outcome>& outcome, GLenum pendingAtStart) {
     if (!outcome) {
         return;
     }
     if (outcome->lastError) {
         S().lastError = *outcome->lastError;
     }
-    if (outcome->glError) {
+    if (outcome->glError && pendingAtStart == GL_NO_ERROR) {
         S().pendingGlError = *outcome->glError;
     }
 }

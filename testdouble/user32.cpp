@@ -38,6 +38,10 @@ std::string MessageName(UINT message) {
         case WM_KEYDOWN: return "WM_KEYDOWN";
         case WM_KEYUP: return "WM_KEYUP";
         case WM_CHAR: return "WM_CHAR";
+        case WM_SYSKEYDOWN: return "WM_SYSKEYDOWN";
+        case WM_SYSKEYUP: return "WM_SYSKEYUP";
+        case WM_SYSCHAR: return "WM_SYSCHAR";
+        case WM_SYSCOMMAND: return "WM_SYSCOMMAND";
         default: return std::to_string(message);
     }
 }
@@ -53,6 +57,8 @@ LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Begin("WindowProcedure", {Text(window), MessageName(message), Text(wParam), Text(lParam)});
     return procedure(window, message, wParam, lParam);
 }
+
+const HDC kScreenDeviceContext = Handle<HDC>(0x3FFFF);
 
 RECT ClientRect(const WindowRecord& record) {
     const RECT& outer = record.info.outer;
@@ -72,6 +78,48 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.wParam = wParam;
     msg.lParam = lParam;
     return msg;
+}
+
+// The key messages run from WM_KEYDOWN to here.
+constexpr UINT kLastKeyMessage = 0x0109;
+// lParam's context bit: Alt was down.
+constexpr LPARAM kAltDown = LPARAM{1} << 29;
+
+// What TranslateMessage does: a key-down of a key with a character puts the character message
+// next in the queue (WM_SYSCHAR for a system key). Every key message counts as translated.
+BOOL Translate(const MSG& msg) {
+    if (msg.message < WM_KEYDOWN || msg.message > kLastKeyMessage) {
+        return FALSE;
+    }
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
+        return TRUE;
+    }
+    WPARAM character = 0;
+    const WPARAM key = msg.wParam;
+    if (key == VK_ESCAPE || key == VK_SPACE || (key >= '0' && key <= '9')) {
+        character = key;
+    } else if (key >= 'A' && key <= 'Z') {
+        character = key - 'A' + 'a';
+    }
+    if (character != 0) {
+        const UINT characterMessage = msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        S().queue.push_front(MakeMessage(msg.hwnd, characterMessage, character, msg.lParam));
+    }
+    return TRUE;
+}
+
+// A message box's modal loop: every queued message goes to its window, translated, until the
+// queue is empty. True when WM_QUIT is then pending, which ends the box.
+bool RunModalLoop() {
+    while (!S().queue.empty()) {
+        const MSG msg = S().queue.front();
+        S().queue.pop_front();
+        Translate(msg);
+        if (msg.hwnd != nullptr && FindWindow(msg.hwnd) != nullptr) {
+            CallProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        }
+    }
+    return S().quitPosted;
 }
 
 }  // namespace
@@ -147,6 +195,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         record.info.alive = true;
         record.procedure = windowClass->copy.lpfnWndProc;
         record.deviceContext = Handle<HDC>(0x30000 + (S().nextWindow & 0xFFFF));
+        record.ownDeviceContext = (windowClass->copy.style & CS_OWNDC) != 0;
+        record.deviceContextTaken = 0;
         record.pixelFormat = 0;
         const HWND window = record.info.handle;
         S().windows.push_back(record);
@@ -172,6 +222,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
         if (WindowRecord* record = FindWindow(window)) {
             record->info.alive = false;
             record->info.visible = false;
+            record->deviceContextTaken = 0;  // its device context goes with it
         }
         return TRUE;
     });
@@ -252,6 +303,17 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
         switch (message) {
             case WM_NCCREATE:
                 return TRUE;
+            case WM_SYSKEYDOWN:
+                // Alt+F4 asks the window to close, through the queue.
+                if (wParam == VK_F4 && (lParam & kAltDown) != 0) {
+                    S().queue.push_back(MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
+                }
+                return 0;
+            case WM_SYSCOMMAND:
+                if ((wParam & 0xFFF0) == SC_CLOSE) {
+                    CallProcedure(window, WM_CLOSE, 0, 0);
+                }
+                return 0;
             case WM_CLOSE:
                 DestroyWindow(window);
                 return 0;
@@ -272,17 +334,25 @@ void WINAPI PostQuitMessage(int exitCode) {
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     auto outcome = Begin("MessageBoxA", Args(owner, text, caption, type));
     if (owner != nullptr && FindWindow(owner) == nullptr && !(outcome && outcome->result)) {
-        ApplyErrors(outcome);
+        ApplyErrors(outcome, S().pendingGlError);
         SetError(kErrorInvalidWindowHandle);
         return 0;
     }
     MessageBoxInfo info{owner, text == nullptr ? "" : text, caption != nullptr,
-                        caption == nullptr ? "" : caption, type};
+                        caption == nullptr ? "" : caption, type, false};
+    const size_t index = S().messageBoxes.size();
     S().messageBoxes.push_back(info);
-    // The box's modal loop: window procedures may run here.
-    if (S().messageBoxHook) {
+    // The box's modal loop: window procedures run here, and a pending quit ends it.
+    bool endedByQuit = RunModalLoop();
+    if (!endedByQuit && S().messageBoxHook) {
         auto hook = S().messageBoxHook;
         hook(info);
+        endedByQuit = RunModalLoop();
+    }
+    if (endedByQuit) {
+        S().messageBoxes[index].endedByQuit = true;
+        ApplyErrors(outcome, S().pendingGlError);
+        return IDOK;
     }
     return Run<int>(outcome, [&]() { return (type & 0xF) == MB_YESNO ? IDNO : IDOK; });
 }
@@ -327,22 +397,7 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
     auto outcome = Begin("TranslateMessage", {msg == nullptr ? "null" : MessageName(msg->message)});
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        if (msg == nullptr || msg->message != WM_KEYDOWN) {
-            return msg != nullptr && msg->message == WM_KEYUP ? TRUE : FALSE;
-        }
-        WPARAM character = 0;
-        const WPARAM key = msg->wParam;
-        if (key == VK_ESCAPE || key == VK_SPACE || (key >= '0' && key <= '9')) {
-            character = key;
-        } else if (key >= 'A' && key <= 'Z') {
-            character = key - 'A' + 'a';
-        }
-        if (character != 0) {
-            S().queue.push_front(MakeMessage(msg->hwnd, WM_CHAR, character, msg->lParam));
-        }
-        return TRUE;
-    });
+    return Run<BOOL>(outcome, [&]() -> BOOL { return msg == nullptr ? FALSE : Translate(*msg); });
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
@@ -366,12 +421,21 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey) {
     auto outcome = Begin("GetAsyncKeyState", Args(virtualKey));
     return Run<SHORT>(outcome, [&]() -> SHORT {
         auto found = S().keyScripts.find(virtualKey);
-        if (found == S().keyScripts.end() || found->second.empty()) {
+        if (found == S().keyScripts.end() || found->second.perFrame.empty()) {
             return 0;
         }
-        const std::vector<SHORT>& perFrame = found->second;
-        const size_t frame = std::min(static_cast<size_t>(S().framesSwapped), perFrame.size() - 1);
-        return perFrame[frame];
+        KeyScript& script = found->second;
+        const size_t element =
+            std::min(static_cast<size_t>(S().framesSwapped), script.perFrame.size() - 1);
+        SHORT state = script.perFrame[element];
+        // "Pressed since the last query" is told once.
+        if ((state & 1) != 0) {
+            if (script.pressReported == element) {
+                state = static_cast<SHORT>(state & ~1);
+            }
+            script.pressReported = element;
+        }
+        return state;
     });
 }
 
@@ -379,25 +443,39 @@ HDC WINAPI GetDC(HWND window) {
     auto outcome = Begin("GetDC", Args(window));
     return Run<HDC>(outcome, [&]() -> HDC {
         if (window == nullptr) {
-            ++S().heldDeviceContexts;
-            return Handle<HDC>(0x3FFFF);  // the screen's device context
+            ++S().screenDeviceContextTaken;
+            return kScreenDeviceContext;
         }
         WindowRecord* record = FindWindow(window);
         if (record == nullptr) {
             return nullptr;
         }
-        ++S().heldDeviceContexts;
+        if (!record->ownDeviceContext) {
+            ++record->deviceContextTaken;
+        }
         return record->deviceContext;
     });
 }
 
 int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
     auto outcome = Begin("ReleaseDC", Args(window, deviceContext));
+    // Which window the caller names makes no difference: the device context decides. A
+    // window's own one is never taken, so giving it back always succeeds while the window lives.
     return Run<int>(outcome, [&]() -> int {
-        if (deviceContext == nullptr || S().heldDeviceContexts == 0) {
+        int* taken = deviceContext == kScreenDeviceContext ? &S().screenDeviceContextTaken
+                                                            : nullptr;
+        for (WindowRecord& record : S().windows) {
+            if (record.info.alive && record.deviceContext == deviceContext) {
+                if (record.ownDeviceContext) {
+                    return 1;
+                }
+                taken = &record.deviceContextTaken;
+            }
+        }
+        if (deviceContext == nullptr || taken == nullptr || *taken == 0) {
             return 0;
         }
-        --S().heldDeviceContexts;
+        --*taken;
         return 1;
     });
 }
@@ -482,7 +560,7 @@ void SetMessageBoxHook(std::function<void(const MessageBoxInfo&)> hook) {
 }
 
 void ScriptKeyState(int virtualKey, std::vector<SHORT> perFrame) {
-    S().keyScripts[virtualKey] = std::move(perFrame);
+    S().keyScripts[virtualKey] = KeyScript{std::move(perFrame)};
 }
 
 int FramesSwapped() {
@@ -490,7 +568,11 @@ int FramesSwapped() {
 }
 
 int HeldDeviceContexts() {
-    return S().heldDeviceContexts;
+    int taken = S().screenDeviceContextTaken;
+    for (const WindowRecord& record : S().windows) {
+        taken += record.deviceContextTaken;
+    }
+    return taken;
 }
 
 }  // namespace fake

@@ -32,21 +32,6 @@ LOG_SENTENCES = ("The vertex shader failed to compile:\n",
 WINE_SYSTEM_TEXTS = {"The system cannot find the file specified.\r\n": "File not found.\r\n"}
 
 
-# Rows whose host expectation still holds a known difference of the double, kept apart until
-# the double's fix reaches them: a real driver links a program with one stage, and the game then
-# runs on (Wine shows the read or compile failure once per material and exits 0), while the
-# double refuses the link. A row is kept apart only while it expects the refusal.
-AWAITING_DOUBLE_FIX = {
-    "Missing_scene_vert": "The program failed to link:\nerror: no vertex shader attached\n",
-    "Missing_scene_frag": "The program failed to link:\nerror: no fragment shader attached\n",
-    "Damaged_shaderSource": "The program failed to link:\nerror: no vertex shader attached\n",
-}
-
-
-def awaiting_double_fix(expected):
-    return AWAITING_DOUBLE_FIX.get(expected["row"]) in expected["debug"]
-
-
 def in_wine_words(message):
     for windows, wine in WINE_SYSTEM_TEXTS.items():
         if message.endswith(windows):
@@ -147,11 +132,6 @@ class TwinTest(unittest.TestCase):
             ending = endings[row.name]
             if isinstance(ending, h.HarnessError):
                 problems.append(f"{row.name}: the run did not end as a player would: {ending}")
-                continue
-            if awaiting_double_fix(expected):
-                h.log(f"{row.name}: kept apart until the double links one-stage programs")
-                if ending.crash:
-                    problems.append(f"{row.name}: Wine reported a crash:\n{ending.crash}")
                 continue
             problems += self.disagreements(expected, ending)
         if problems:

@@ -6,8 +6,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (kelvo_fuzz::EnterScratchFolder(
                                    {{"p.program", std::string("v.glsl\0f.glsl\0\x07", 15)},
-                                    {"v.glsl", "uniform vec4 tint;\nvoid main() {}\n"},
-                                    {"f.glsl", "uniform float fade;\nuniform vec2 offset;\nvoid main() {}\n"}}),
+                                    // Shaders use what they declare, or a driver drops it.
+                                    {"v.glsl", "uniform vec4 tint;\nvoid main() { gl_Position = tint; }\n"},
+                                    {"f.glsl", "uniform float fade;\nuniform vec2 offset;\nout vec4 colour;\n"
+                                               "void main() { colour = vec4(offset, fade, 1.0); }\n"}}),
                                true);
     static_cast<void>(ready);
     if (!kelvo_fuzz::StaysInScratchFolder(data, size)) {

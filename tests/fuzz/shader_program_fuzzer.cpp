@@ -5,8 +5,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready =
-        (kelvo_fuzz::EnterScratchFolder({{"v.glsl", "uniform mat4 g_transform_localToWorld;\nvoid main() {}\n"},
-                                         {"f.glsl", "uniform float fade;\nvoid main() {}\n"},
+        (kelvo_fuzz::EnterScratchFolder({{"v.glsl", "uniform mat4 g_transform_localToWorld;\n"
+                                                    "void main() { gl_Position = vec4(1.0) * g_transform_localToWorld; }\n"},
+                                         {"f.glsl", "uniform float fade;\nout vec4 colour;\n"
+                                                    "void main() { colour = vec4(fade); }\n"},
                                          {"bad.glsl", "#error broken\n"}}),
          true);
     static_cast<void>(ready);

@@ -43,18 +43,21 @@ const std::string kOutOfMemory = "out of memory";
 std::string NoVertexArray(const std::string& error) {
     return "OpenGL failed to get an unused vertex array ID: " + error;
 }
-// A program that did not link is refused at every bind, and the last frame's refusal is still
-// pending when release reads the error state after deleting the first program.
+// A program that did not link is refused at every bind, and so are uploads the program in use does
+// not take; the last frame's refusal is still pending when release reads the error state after
+// deleting the first program.
 const std::string kLastFrameAtRelease = "OpenGL failed to delete the program: " + kInvalidOperation;
-const std::string kNoVertexShaderLinked =
-    "The program failed to link:\nerror: no vertex shader attached\n";
-const std::string kNoFragmentShaderLinked =
-    "The program failed to link:\nerror: no fragment shader attached\n";
+
+// Every material names the one program, so a message of its build comes once per material, or
+// once per shader and material.
+std::vector<std::string> OncePerMaterial(const std::string& message, size_t perMaterial = 1) {
+    return std::vector<std::string>(5 * perMaterial, message);
+}
 
 // ---- What a row changes before the run ----
 
 struct Fault {
-    enum Kind { Call, ProcAddress, Export, Remove, Write, CompilerQuery };
+    enum Kind { Call, ProcAddress, Remove, Write, CompilerQuery };
     Kind kind;
     std::string name;  // the function or the file
     int nth;           // which call of the function, counted from the start of the run
@@ -96,12 +99,6 @@ Fault ProcAnswer(const char* function, intptr_t answer) {
     return fault;
 }
 
-Fault ExportedByLibrary(const char* function) {
-    Fault fault = CallFault(function, 0, {});
-    fault.kind = Fault::Export;
-    return fault;
-}
-
 Fault Removed(const char* path) {
     Fault fault = CallFault(path, 0, {});
     fault.kind = Fault::Remove;
@@ -128,7 +125,6 @@ void Apply(const Fault& fault) {
         case Fault::ProcAddress:
             fake::ScriptProcAddress(fault.name, fault.answer, fake::kErrorProcNotFound);
             break;
-        case Fault::Export: fake::ExportFromOpenGlLibrary(fault.name); break;
         case Fault::Remove: std::remove(fault.name.c_str()); break;
         case Fault::Write: kelvo_test::SceneData::Write(fault.name, fault.bytes); break;
         case Fault::CompilerQuery: fake::SetShaderCompilerQuery(fault.query); break;
@@ -150,13 +146,15 @@ bool Reached(const Fault& fault) {
     switch (fault.kind) {
         case Fault::Call: return fake::CountCalls(fault.name) >= fault.nth;
         case Fault::ProcAddress: return called("wglGetProcAddress", 0, fault.name);
-        case Fault::Export: return called("GetProcAddress", 1, fault.name);
         case Fault::CompilerQuery: return fake::CountCalls("glGetBooleanv") > 0;
         case Fault::Remove:
         case Fault::Write: return true;  // every such row expects the file's own message
     }
     return false;
 }
+
+// A draw that a compatibility context lets through without what the game's draws need.
+const std::string kDrawWithoutProgram = "draw without a vertex array, element buffer or program";
 
 // ---- How a run ends ----
 
@@ -182,6 +180,7 @@ int FramesOf(Ending ending) {
 struct Box {
     std::string text;
     const char* caption;
+    bool endedByQuit = false;  // a pending quit ended it before the player saw it
 };
 
 struct Row {
@@ -199,11 +198,11 @@ void PrintTo(const Row& row, std::ostream* out) {
 }
 
 std::string BoxText(const std::string& owner, bool hasCaption, const std::string& caption,
-                    UINT type, const std::string& text) {
+                    UINT type, const std::string& text, bool endedByQuit = false) {
     char flags[16];
     std::snprintf(flags, sizeof(flags), "0x%X", type);
     return "owner " + owner + ", caption " + (hasCaption ? "\"" + caption + "\"" : "none") +
-           ", type " + flags + ": " + text;
+           ", type " + flags + (endedByQuit ? ", ended by the quit message" : "") + ": " + text;
 }
 
 std::vector<std::string> BoxesShown(HWND mainWindow) {
@@ -212,7 +211,8 @@ std::vector<std::string> BoxesShown(HWND mainWindow) {
         const std::string owner = box.owner == nullptr                              ? "none"
                                   : box.owner == mainWindow && mainWindow != nullptr ? "main window"
                                                                                      : "other";
-        boxes.push_back(BoxText(owner, box.hasCaption, box.caption, box.type, box.text));
+        boxes.push_back(
+            BoxText(owner, box.hasCaption, box.caption, box.type, box.text, box.endedByQuit));
     }
     return boxes;
 }
@@ -230,7 +230,8 @@ std::vector<std::string> BoxesExpected(const Row& row) {
     }
     for (const Box& box : row.boxes) {
         boxes.push_back(BoxText("none", box.caption != nullptr,
-                                box.caption == nullptr ? "" : box.caption, MB_ICONERROR, box.text));
+                                box.caption == nullptr ? "" : box.caption, MB_ICONERROR, box.text,
+                                box.endedByQuit));
     }
     return boxes;
 }
@@ -271,6 +272,7 @@ std::map<std::string, int> AliveAfterwards() {
         {"LocalFree of a foreign pointer", fake::InvalidLocalFrees()},
         {"library reference", fake::LibraryReferences()},
         {"OpenGL call without a context", fake::GlCallsWithoutContext()},
+        {kDrawWithoutProgram, fake::IncompleteDraws()},
     };
     std::map<std::string, int> alive;
     for (const auto& entry : all) {
@@ -368,6 +370,14 @@ std::vector<Row> ShellRows() {
          Ending::Closed,
          {},
          {{unregister + kAccessDenied, unregisterCaption}},
+         {{"window class", 1}}},
+        // After a confirmed Escape the window still exists, and destroying it at shutdown posts
+        // the quit message, which ends this box's modal loop at once: the player never sees it.
+        {"Shell_UnregisterClassAAtShutdownAfterEscape",
+         {WindowsFails("UnregisterClassA", 1, FALSE, fake::kErrorAccessDenied)},
+         Ending::Escaped,
+         {},
+         {{unregister + kAccessDenied, unregisterCaption, true}},
          {{"window class", 1}}},
     };
 }
@@ -473,10 +483,12 @@ std::vector<Row> EntryPointRows() {
          {notFound + "glBindBuffer\""},
          {},
          {}},
-        {"EntryPoint_LibraryExportsIt",
-         {ProcAnswer("glLinkProgram", 2), ExportedByLibrary("glLinkProgram")},
-         Ending::Closed,
-         {},
+        // The system library exports OpenGL 1.1 only, so it never stands in for a run-time
+        // function.
+        {"EntryPoint_LibraryDoesNotExportIt",
+         {ProcAnswer("glLinkProgram", 2)},
+         Ending::StartUpFails,
+         {notFound + "glLinkProgram\""},
          {},
          {}},
         {"EntryPoint_NoCurrentContext",
@@ -517,18 +529,18 @@ std::vector<Row> DataFileRows() {
           NoVertexArray(kInvalidValue)},
          {},
          {}},
+        // A shader that cannot be read leaves each program with the other stage alone, which
+        // links: the game runs without it.
         {"Missing_scene_vert",
          {Removed("data/scene.vert")},
-         Ending::StartUpFails,
-         {"Windows failed to open the shader file: " + kNoFile, kNoVertexShaderLinked,
-          NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("Windows failed to open the shader file: " + kNoFile),
          {},
          {}},
         {"Missing_scene_frag",
          {Removed("data/scene.frag")},
-         Ending::StartUpFails,
-         {"Windows failed to open the shader file: " + kNoFile, kNoFragmentShaderLinked,
-          NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("Windows failed to open the shader file: " + kNoFile),
          {},
          {}},
         {"Damaged_mesh",
@@ -554,33 +566,37 @@ std::vector<Row> DataFileRows() {
          {}},
         {"Damaged_shaderSource",
          {Written("data/scene.vert", "void main() {\n#error cut short\n")},
-         Ending::StartUpFails,
-         {"The vertex shader failed to compile:\n0:1(1): error: #error cut short\n",
-          kNoVertexShaderLinked, NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("The vertex shader failed to compile:\n0:1(1): error: #error cut short\n"),
          {},
          {}},
-        // The Yellow material comes last: its vertex shader is the ninth shader source read, and
-        // nothing after it checks the error state, so the game runs without that shader.
+        // A shader without main compiles, but no program links.
+        {"Unlinkable_shaderSource",
+         {Written("data/scene.vert", "uniform mat4 g_transform_localToWorld;\n")},
+         Ending::StartUpFails,
+         {"The program failed to link:\nerror: vertex shader lacks `main'\n",
+          NoVertexArray(kInvalidOperation)},
+         {},
+         {}},
+        // The Yellow material comes last: its vertex shader is the ninth shader source read. Its
+        // program links without it.
         {"ShaderFile_GetFileSizeEx",
          {WindowsFails("GetFileSizeEx", 9, FALSE, fake::kErrorAccessDenied)},
          Ending::Closed,
-         {"Windows failed to get the size of shader: " + kAccessDenied, kNoVertexShaderLinked,
-          kLastFrameAtRelease},
+         {"Windows failed to get the size of shader: " + kAccessDenied},
          {},
          {}},
         {"ShaderFile_ReadFile",
          {WindowsFails("ReadFile", 9, FALSE, fake::kErrorAccessDenied)},
          Ending::Closed,
-         {"Windows failed to read the contents of shader: " + kAccessDenied,
-          kNoVertexShaderLinked, kLastFrameAtRelease},
+         {"Windows failed to read the contents of shader: " + kAccessDenied},
          {},
          {}},
         // A handle the system would not close stays open.
         {"ShaderFile_CloseHandle",
          {WindowsFails("CloseHandle", 9, FALSE, fake::kErrorInvalidHandle)},
          Ending::Closed,
-         {"Windows failed to close the shader file handle: " + kInvalidHandle,
-          kNoVertexShaderLinked, kLastFrameAtRelease},
+         {"Windows failed to close the shader file handle: " + kInvalidHandle},
          {},
          {{"file handle", 1}}},
     };
@@ -645,8 +661,10 @@ std::vector<Row> MeshUploadRows() {
 
 // The Yellow material's program is the fifth built, so its shaders are the ninth (vertex) and
 // tenth (fragment) of each compile call; each shader asks glGetShaderiv twice (log length, then
-// status) and each program glGetProgramiv twice. Being the last load, a failed build lets the game
-// run; the Default material's, the first, spoils the next upload and ends start-up.
+// status) and each program glGetProgramiv twice. A shader that fails is left out and the program
+// links with the other stage alone. A program that fails is still bound every frame: being the
+// last load, the Yellow one lets the game run; the Default material's, the first, spoils the next
+// upload and ends start-up.
 std::vector<Row> ProgramBuildRows() {
     struct ShaderStep {
         const char* name;
@@ -679,7 +697,6 @@ std::vector<Row> ProgramBuildRows() {
     for (const char* kind : {"vertex", "fragment"}) {
         const bool vertex = std::string(kind) == "vertex";
         const std::string prefix = std::string("ProgramBuild_") + (vertex ? "Vertex" : "Fragment");
-        const std::string linked = vertex ? kNoVertexShaderLinked : kNoFragmentShaderLinked;
         for (const ShaderStep& step : shaderSteps) {
             char sentence[160];
             std::snprintf(sentence, sizeof(sentence), step.sentence, kind);
@@ -687,7 +704,7 @@ std::vector<Row> ProgramBuildRows() {
                             {GlFails(step.function, vertex ? step.vertexCall : step.fragmentCall,
                                      step.error)},
                             Ending::Closed,
-                            {sentence + errorText.at(step.error), linked, kLastFrameAtRelease},
+                            {sentence + errorText.at(step.error)},
                             {},
                             {}});
         }
@@ -695,12 +712,11 @@ std::vector<Row> ProgramBuildRows() {
         rows.push_back({prefix + "CreateShaderGivesNoName",
                         {Returns("glCreateShader", vertex ? 9 : 10, 0)},
                         Ending::Closed,
-                        {std::string("OpenGL failed to get an unused ") + kind + " shader ID",
-                         linked, kLastFrameAtRelease},
+                        {std::string("OpenGL failed to get an unused ") + kind + " shader ID"},
                         {},
                         {}});
-        // The shader was attached, so the program links; the shader that was not deleted
-        // outlives the program.
+        // The shader was attached and the program links with both; the shader that was not
+        // deleted outlives the program.
         rows.push_back({prefix + "DeleteShader",
                         {GlFails("glDeleteShader", vertex ? 9 : 10, GL_INVALID_VALUE)},
                         Ending::Closed,
@@ -710,42 +726,48 @@ std::vector<Row> ProgramBuildRows() {
                         {{"shader", 1}}});
     }
     const std::vector<Row> more = {
+        // Without a Yellow program its bind puts no program in use, and the two obstacles are
+        // drawn with none in every frame.
         {"ProgramBuild_CreateProgram",
          {GlFails("glCreateProgram", 5, GL_OUT_OF_MEMORY)},
          Ending::Closed,
          {"OpenGL failed to create a program: " + kOutOfMemory, kLastFrameAtRelease},
          {},
-         {}},
+         {{kDrawWithoutProgram, 2 * kFramesOfARun}}},
         {"ProgramBuild_CreateProgramGivesNoName",
          {Returns("glCreateProgram", 5, 0)},
          Ending::Closed,
          {"OpenGL failed to create a program", kLastFrameAtRelease},
          {},
-         {}},
+         {{kDrawWithoutProgram, 2 * kFramesOfARun}}},
         {"ProgramBuild_LinkProgram",
          {GlFails("glLinkProgram", 5, GL_INVALID_OPERATION)},
          Ending::Closed,
          {"OpenGL failed to link the program: " + kInvalidOperation, kLastFrameAtRelease},
          {},
          {}},
-        // The program linked, so the game draws with it; only its transform locations were never
-        // looked up.
+        // The program linked, so the game draws with it, but its transform locations were never
+        // looked up: they keep their first value, 0, and the driver put no uniform there (where
+        // a driver does, the matrices land in it). The last frame's refused upload is still
+        // pending at release.
         {"ProgramBuild_LinkLogLength",
          {GlFails("glGetProgramiv", 9, GL_INVALID_ENUM)},
          Ending::Closed,
-         {"OpenGL failed to get the length of the program link info: " + kInvalidEnum},
+         {"OpenGL failed to get the length of the program link info: " + kInvalidEnum,
+          kLastFrameAtRelease},
          {},
          {}},
         {"ProgramBuild_LinkLog",
          {GlFails("glGetProgramInfoLog", 5, GL_INVALID_VALUE)},
          Ending::Closed,
-         {"OpenGL failed to get link info of the program: " + kInvalidValue},
+         {"OpenGL failed to get link info of the program: " + kInvalidValue, kLastFrameAtRelease},
          {},
          {}},
         {"ProgramBuild_LinkStatus",
          {GlFails("glGetProgramiv", 10, GL_INVALID_ENUM)},
          Ending::Closed,
-         {"OpenGL failed to find out if linking of the program succeeded: " + kInvalidEnum},
+         {"OpenGL failed to find out if linking of the program succeeded: " + kInvalidEnum,
+          kLastFrameAtRelease},
          {},
          {}},
         {"ProgramBuild_DefaultMaterialCreateProgram",
@@ -761,14 +783,13 @@ std::vector<Row> ProgramBuildRows() {
          {NoVertexArray(kInvalidOperation)},
          {},
          {}},
+        // Without a compiler every program is linked empty.
         {"ProgramBuild_NoShaderCompiler",
          {CompilerAnswers(fake::ShaderCompilerQuery::Unavailable)},
-         Ending::StartUpFails,
-         {"Compiling shaders at run-time isn't supported on this implementation (this should "
-          "never happen)",
-          "Compiling shaders at run-time isn't supported on this implementation (this should "
-          "never happen)",
-          kNoVertexShaderLinked, NoVertexArray(kInvalidOperation)},
+         Ending::Closed,
+         OncePerMaterial("Compiling shaders at run-time isn't supported on this implementation "
+                         "(this should never happen)",
+                         2),
          {},
          {}},
         // A driver that does not know the question is taken to have a compiler.
@@ -841,17 +862,21 @@ std::vector<Row> UncheckedRows() {
          {},
          {},
          {}},
+        // The window's own device context lives and dies with the window, whatever ReleaseDC
+        // answers.
         {"Unchecked_ReleaseDC",
          {Returns("ReleaseDC", 1, 0)},
-         Ending::Closed,
+         Ending::Escaped,
          {},
          {},
-         {{"device context", 1}}},
+         {}},
+        // The library was asked in vain; the reference it could not give back stays.
         {"Unchecked_FreeLibrary",
-         {ProcAnswer("glLinkProgram", 2), ExportedByLibrary("glLinkProgram"),
+         {ProcAnswer("glLinkProgram", 0),
           WindowsFails("FreeLibrary", 1, FALSE, fake::kErrorInvalidHandle)},
-         Ending::Closed,
-         {},
+         Ending::StartUpFails,
+         {"Windows failed to find the address of the OpenGL function \"glLinkProgram\": " +
+          kNoProcedure},
          {},
          {{"library reference", 1}}},
     };

@@ -87,11 +87,26 @@ TEST_F(FrameLoopTest, MessagesAreDrainedBeforeAnyFrameRuns) {
 }
 
 TEST_F(FrameLoopTest, ClosingTheWindowEndsWithZeroAndAConfirmedEscapeWithOne) {
-    fake::ScheduleMessage(3, g_mainWindow, WM_CLOSE, 0, 0);
+    // The close box sends WM_CLOSE; Alt+F4 reaches the default procedure as a system key.
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } closes[] = {{WM_CLOSE, 0, 0}, {WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29}};
     int exitCode = -1;
-    RunFrameLoop(exitCode);
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(g_mainWindow, nullptr);
+    for (const auto& close : closes) {
+        kelvo_test::ResetProcess();
+        ASSERT_TRUE(kelvo_test::OpenMainWindow());
+        ASSERT_TRUE(SetUpScene());
+        const HWND window = g_mainWindow;
+        fake::ScheduleMessage(3, window, close.message, close.wParam, close.lParam);
+        exitCode = -1;
+        RunFrameLoop(exitCode);
+        EXPECT_EQ(exitCode, 0) << close.message;
+        EXPECT_EQ(g_mainWindow, nullptr);
+        EXPECT_FALSE(fake::FindWindowInfo(window)->alive);
+        EXPECT_EQ(fake::FramesSwapped(), 2);
+    }
 
     kelvo_test::ResetProcess();
     ASSERT_TRUE(kelvo_test::OpenMainWindow());

@@ -153,19 +153,31 @@ INSTANTIATE_TEST_SUITE_P(
         return param.param.answer < 0 ? std::string("AllBits") : std::to_string(param.param.answer);
     });
 
-TEST_F(LoaderTest, TheSystemLibrarysExportStandsInForABadDriverAnswer) {
-    fake::ScriptProcAddress("glBindBuffer", 2);
-    fake::ExportFromOpenGlLibrary("glBindBuffer");
-    std::string errorMessage;
+// The driver finds no OpenGL 1.1 function; the system library exports those, and only those.
+TEST_F(LoaderTest, TheSystemLibraryStandsInForOpenGl11FunctionsOnly) {
+    SetLastError(fake::kErrorSuccess);
+    std::string errorMessage = "untouched";
 
-    ASSERT_TRUE(LoadOpenGlExtensions(&errorMessage));
+    EXPECT_EQ(GetGlFunctionAddress("glDrawElements", &errorMessage), AsProc(&glDrawElements));
 
-    EXPECT_EQ(errorMessage, "");
-    EXPECT_EQ(AsProc(glBindBuffer), fake::GlFunctionAddress("glBindBuffer"));
+    EXPECT_EQ(errorMessage, "untouched");
     // The library is released before its answer is used.
-    EXPECT_EQ(fake::CallNamesOf({"LoadLibraryA", "GetProcAddress", "FreeLibrary"}),
-              (std::vector<std::string>{"LoadLibraryA", "GetProcAddress", "FreeLibrary"}));
-    EXPECT_EQ(fake::FindCall("GetProcAddress")->args[1], "\"glBindBuffer\"");
+    EXPECT_EQ(fake::CallTextsOf({"wglGetProcAddress", "LoadLibraryA", "GetProcAddress",
+                                 "FreeLibrary"}),
+              (std::vector<std::string>{"wglGetProcAddress(\"glDrawElements\")",
+                                        "LoadLibraryA(\"Opengl32.dll\")",
+                                        "GetProcAddress(" + fake::FindCall("FreeLibrary")->args[0] +
+                                            ", \"glDrawElements\")",
+                                        "FreeLibrary(" + fake::FindCall("FreeLibrary")->args[0] +
+                                            ")"}));
+    EXPECT_EQ(fake::LibraryReferences(), 0);
+
+    // A run-time function that the driver answers badly is not in the library.
+    fake::ScriptProcAddress("glBindBuffer", 2);
+    EXPECT_FALSE(LoadOpenGlExtensions(&errorMessage));
+    EXPECT_EQ(errorMessage,
+              "Windows failed to find the address of the OpenGL function \"glBindBuffer\"");
+    EXPECT_EQ(fake::FindCall("GetProcAddress", 2)->args[1], "\"glBindBuffer\"");
     EXPECT_EQ(fake::LibraryReferences(), 0);
 }
 

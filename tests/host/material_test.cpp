@@ -51,12 +51,17 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
         Write("vertex.glsl",
-              "uniform mat4 g_transform_localToWorld;\nuniform vec4 tint;\nvoid main() {}\n");
-        Write("fragment.glsl", "uniform float fade;\nuniform vec2 offset;\nvoid main() {}\n");
-        Write("broken.glsl", "#error deliberately\nvoid main() {}\n");
+              "uniform mat4 g_transform_localToWorld;\nuniform vec4 tint;\n"
+              "void main() { gl_Position = tint * g_transform_localToWorld; }\n");
+        // unused is declared only: the driver drops it.
+        Write("fragment.glsl",
+              "uniform float fade;\nuniform vec2 offset;\nuniform vec3 shade;\n"
+              "uniform float unused;\nout vec4 colour;\n"
+              "void main() { colour = vec4(offset, fade, 1.0) + vec4(shade, 0.0); }\n");
+        Write("nomain.glsl", "uniform float fade;\n");
         Write("good.program", Folder("vertex.glsl") + '\0' + Folder("fragment.glsl") + '\0' + '\x07');
         Write("unlinkable.program",
-              Folder("vertex.glsl") + '\0' + Folder("broken.glsl") + '\0' + '\x07');
+              Folder("vertex.glsl") + '\0' + Folder("nomain.glsl") + '\0' + '\x07');
         material_.program = &program_;
         fake::ClearCalls();
     }
@@ -102,40 +107,37 @@ TEST_F(MaterialTest, LoadsNamesRecordsAndProgramAndLooksUpEveryLocation) {
         MaterialBytes("good.program", {{"tint", 777, {1, 2, 3, 4}, 4},
                                        {"fade", -5, {0.5f}, 1},
                                        {"", 3, {9}, 1},
-                                       {"missing", 0, {7}, 1}}) +
+                                       {"missing", 0, {7}, 1},
+                                       {"unused", 4, {6}, 1}}) +
             "trailing bytes mean nothing");
 
     ASSERT_TRUE(material_.Load(path.c_str()));
 
-    EXPECT_EQ(material_.uniformCount, 4u);
-    EXPECT_EQ(material_.uniformNames, (std::vector<std::string>{"tint", "fade", "", "missing"}));
+    EXPECT_EQ(material_.uniformCount, 5u);
+    EXPECT_EQ(material_.uniformNames,
+              (std::vector<std::string>{"tint", "fade", "", "missing", "unused"}));
     ASSERT_TRUE(fake::IsProgramLinked(program_.programId));
-    // The file's locations are replaced by the program's; names it lacks get -1.
-    const std::vector<std::string> active = fake::ActiveUniforms(program_.programId);
-    const auto locationOf = [&](const std::string& name) {
-        for (size_t i = 0; i < active.size(); ++i) {
-            if (active[i] == name) {
-                return static_cast<GLint>(i);
-            }
-        }
-        return -1;
-    };
-    EXPECT_EQ(material_.uniforms[0].location, locationOf("tint"));
-    EXPECT_EQ(material_.uniforms[1].location, locationOf("fade"));
+    // The file's locations are replaced by the program's; names it lacks or dropped get -1.
+    EXPECT_EQ(material_.uniforms[0].location, fake::UniformLocationOf(program_.programId, "tint"));
+    EXPECT_EQ(material_.uniforms[1].location, fake::UniformLocationOf(program_.programId, "fade"));
+    EXPECT_NE(material_.uniforms[0].location, -1);
+    EXPECT_NE(material_.uniforms[1].location, -1);
+    EXPECT_NE(material_.uniforms[0].location, material_.uniforms[1].location);
     EXPECT_EQ(material_.uniforms[2].location, -1);
     EXPECT_EQ(material_.uniforms[3].location, -1);
-    EXPECT_NE(material_.uniforms[0].location, -1);
+    EXPECT_EQ(material_.uniforms[4].location, -1);
     EXPECT_EQ(material_.uniforms[1].values[0], 0.5f);
     EXPECT_EQ(material_.uniforms[0].valueCount, 4);
     // The look-ups follow the program's own, in record order, with no error query after them.
     const std::vector<std::string> lookups = fake::CallTextsOf({"glGetUniformLocation"});
-    ASSERT_EQ(lookups.size(), 7u);
+    ASSERT_EQ(lookups.size(), 8u);
     const std::string program = std::to_string(program_.programId);
     EXPECT_EQ(std::vector<std::string>(lookups.begin() + 3, lookups.end()),
               (std::vector<std::string>{"glGetUniformLocation(" + program + ", \"tint\")",
                                         "glGetUniformLocation(" + program + ", \"fade\")",
                                         "glGetUniformLocation(" + program + ", \"\")",
-                                        "glGetUniformLocation(" + program + ", \"missing\")"}));
+                                        "glGetUniformLocation(" + program + ", \"missing\")",
+                                        "glGetUniformLocation(" + program + ", \"unused\")"}));
     EXPECT_EQ(fake::CallNames().back(), "glGetUniformLocation");
     EXPECT_TRUE(fake::DebugOutput().empty());
 }
@@ -145,7 +147,7 @@ TEST_F(MaterialTest, AppliesOneCallPerRecordOfOneToFourValuesAndSkipsOtherCounts
         "apply.material",
         MaterialBytes("good.program", {{"fade", 0, {0.1f, 9, 9, 9}, 1},
                                        {"offset", 0, {0.25f, 0.5f, 0.75f, 1.0f}, 2},
-                                       {"tint", 0, {1, 2, 3, 9}, 3},
+                                       {"shade", 0, {1, 2, 3, 9}, 3},
                                        {"tint", 0, {1, 2, 3, 4}, 4},
                                        {"fade", 0, {5}, 0},
                                        {"fade", 0, {6}, 7},
@@ -175,6 +177,16 @@ TEST_F(MaterialTest, AppliesOneCallPerRecordOfOneToFourValuesAndSkipsOtherCounts
     }
     EXPECT_EQ(uploads[4].location, -1);  // still sent; OpenGL ignores it
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // Every call fitted its uniform's type, so each holds its values.
+    const struct {
+        const char* name;
+        std::vector<float> values;
+    } held[] = {{"fade", {0.1f}}, {"offset", {0.25f, 0.5f}}, {"shade", {1, 2, 3}},
+                {"tint", {1, 2, 3, 4}}};
+    for (const auto& uniform : held) {
+        EXPECT_EQ(fake::UniformValueOf(program_.programId, uniform.name), uniform.values)
+            << uniform.name;
+    }
 }
 
 TEST_F(MaterialTest, AChangedValueIsWhatTheNextApplySendsAndOutOfRangeChangesAreIgnored) {
@@ -194,6 +206,7 @@ TEST_F(MaterialTest, AChangedValueIsWhatTheNextApplySendsAndOutOfRangeChangesAre
     ASSERT_EQ(fake::UniformUploads().size(), 2u);
     EXPECT_EQ(fake::UniformUploads()[0].values, (std::vector<float>{1, 1, 1, 1}));
     EXPECT_EQ(fake::UniformUploads()[1].values, (std::vector<float>{0.5f}));
+    EXPECT_EQ(fake::UniformValueOf(program_.programId, "fade"), std::vector<float>{0.5f});
 }
 
 TEST_F(MaterialTest, ZeroUniformsLoadAndApplyNothing) {
@@ -218,8 +231,9 @@ TEST_F(MaterialTest, AProgramThatDidNotLinkStillLoadsTheMaterialWithEveryLocatio
     EXPECT_EQ(material_.uniforms[0].location, -1);
     // The look-up on a program that did not link leaves its error for the next reader.
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
-    ASSERT_FALSE(fake::DebugOutput().empty());
-    EXPECT_EQ(fake::DebugOutput()[0].rfind("The fragment shader failed to compile:\n", 0), 0u);
+    EXPECT_EQ(fake::DebugOutput(),
+              std::vector<std::string>{
+                  "The program failed to link:\nerror: fragment shader lacks `main'\n"});
 }
 
 TEST_F(MaterialTest, RefusesFilesThatDoNotHoldWhatTheyPromise) {

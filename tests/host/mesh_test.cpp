@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "tests/host/fixture.h"
@@ -185,6 +186,11 @@ TEST_F(MeshTest, LoadUploadsTheFileInPlaceAndKeepsOnlyTheVertexArray) {
     EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::VertexArray),
               std::set<GLuint>{mesh_.vertexArrayId});
     EXPECT_TRUE(fake::LiveGlObjects(fake::GlObjectKind::Buffer).empty());
+    // The names went only after the array was unbound, so it still holds both buffers.
+    EXPECT_EQ(fake::BoundVertexArray(), 0u);
+    EXPECT_EQ(fake::ElementBufferOf(mesh_.vertexArrayId), 2u);
+    EXPECT_EQ(fake::EnabledAttributesOf(mesh_.vertexArrayId),
+              (std::map<GLuint, GLuint>{{0, 1}, {1, 1}}));
     EXPECT_TRUE(fake::DebugOutput().empty());
 }
 

@@ -22,6 +22,8 @@ protected:
 };
 
 TEST_F(RenderContextTest, CreatesACurrentContextOnADoubleBuffered32BitFormat) {
+    fake::ScriptCall("ChoosePixelFormat", 1, fake::Returns(7));
+
     ASSERT_TRUE(CreateRenderContext());
 
     EXPECT_EQ(fake::CallNames(),
@@ -44,7 +46,7 @@ TEST_F(RenderContextTest, CreatesACurrentContextOnADoubleBuffered32BitFormat) {
     EXPECT_EQ(std::memcmp(request, &expected, sizeof(expected)), 0);
     // The same request goes to both calls, with the format that was chosen.
     EXPECT_EQ(fake::FindCall("ChoosePixelFormat")->args[1], fake::FindCall("SetPixelFormat")->args[2]);
-    EXPECT_EQ(fake::FindCall("SetPixelFormat")->args[1], "1");
+    EXPECT_EQ(fake::FindCall("SetPixelFormat")->args[1], "7");
     EXPECT_TRUE(fake::DebugOutput().empty());
 }
 
@@ -118,7 +120,9 @@ TEST_F(RenderContextTest, DestructionUnsetsDeletesAndReleasesInOrder) {
 
     DestroyRenderContext();
 
+    // The device context goes back with the window it came from.
     const std::string dc = fake::FindCall("ReleaseDC")->args[1];
+    EXPECT_NE(window, "null");
     EXPECT_EQ(fake::CallTextsOf({"wglMakeCurrent", "wglDeleteContext", "ReleaseDC"}),
               (std::vector<std::string>{
                   "wglMakeCurrent(" + dc + ", null)",

@@ -57,6 +57,10 @@ TEST_F(SceneTest, SetUpLoadsTheNineFilesInOrderThenSetsTheInitialState) {
         ASSERT_NE(material, nullptr);
         EXPECT_TRUE(fake::IsProgramLinked(material->program->programId));
         EXPECT_EQ(material->uniformCount, 2u);
+        // Both are active, so what the game sends reaches them.
+        for (const MaterialUniform& uniform : material->uniforms) {
+            EXPECT_NE(uniform.location, -1);
+        }
     }
     for (const Mesh* mesh : {&g_scene.ball, &g_scene.obs, &g_scene.obsrev, &g_scene.square}) {
         EXPECT_NE(mesh->vertexArrayId, 0u);

@@ -21,8 +21,12 @@ const std::string kVertexSource =
     "uniform mat4 g_transform_localToWorld;\n"
     "uniform mat4 g_transform_worldToView;\n"
     "uniform mat4 g_transform_viewToScreen;\n"
-    "void main() {}\n";
-const std::string kFragmentSource = "uniform float g_fade;\nvoid main() {}\n";
+    "void main() {\n"
+    "    gl_Position = vec4(1.0) * g_transform_localToWorld * g_transform_worldToView *\n"
+    "                  g_transform_viewToScreen;\n"
+    "}\n";
+const std::string kFragmentSource =
+    "uniform float g_fade;\nout vec4 colour;\nvoid main() { colour = vec4(g_fade); }\n";
 
 std::string ProgramFileBytes(const std::string& vertexPath, const std::string& fragmentPath,
                              const std::string& rest) {
@@ -128,9 +132,14 @@ TEST_F(ShaderProgramTest, LoadCompilesTheFirstPathAsVertexAndTheSecondAsFragment
     EXPECT_EQ(fake::ShaderSourceOf(shaders[0]), kVertexSource);
     EXPECT_EQ(fake::ShaderTypeOf(shaders[1]), static_cast<GLenum>(GL_FRAGMENT_SHADER));
     EXPECT_EQ(fake::ShaderSourceOf(shaders[1]), kFragmentSource);
-    EXPECT_EQ(program.localToWorldLocation, 0);
-    EXPECT_EQ(program.worldToViewLocation, 1);
-    EXPECT_EQ(program.viewToScreenLocation, 2);
+    const GLint locations[] = {program.localToWorldLocation, program.worldToViewLocation,
+                               program.viewToScreenLocation};
+    const char* names[] = {"g_transform_localToWorld", "g_transform_worldToView",
+                           "g_transform_viewToScreen"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(locations[i], -1) << names[i];
+        EXPECT_EQ(locations[i], fake::UniformLocationOf(program.programId, names[i])) << names[i];
+    }
 
     std::vector<std::string> expected = {"glCreateProgram", "glGetError"};
     for (int shader = 0; shader < 2; ++shader) {
@@ -158,12 +167,15 @@ TEST_F(ShaderProgramTest, LoadCompilesTheFirstPathAsVertexAndTheSecondAsFragment
     EXPECT_EQ(fake::LiveGlObjectCount(), 0);
 }
 
-TEST_F(ShaderProgramTest, LocationsAreLookedUpInOrderAndAMissingUniformIsMinusOne) {
+TEST_F(ShaderProgramTest, LocationsAreLookedUpInOrderAndAMissingOrUnusedUniformIsMinusOne) {
+    // worldToView is declared but unused, so the driver drops it.
     const std::string path =
         WriteProgram(std::string(1, '\0'),
                      "uniform mat4 g_transform_viewToScreen;\n"
+                     "uniform mat4 g_transform_worldToView;\n"
                      "uniform mat4 g_transform_localToWorld;\n"
-                     "void main() {}\n");
+                     "void main() { gl_Position = vec4(1.0) * g_transform_localToWorld *\n"
+                     "                            g_transform_viewToScreen; }\n");
     ShaderProgram program{};
 
     ASSERT_TRUE(program.Load(path.c_str()));
@@ -172,9 +184,14 @@ TEST_F(ShaderProgramTest, LocationsAreLookedUpInOrderAndAMissingUniformIsMinusOn
               (std::vector<std::string>{"\"g_transform_localToWorld\"",
                                         "\"g_transform_worldToView\"",
                                         "\"g_transform_viewToScreen\""}));
-    EXPECT_EQ(program.localToWorldLocation, 1);
+    EXPECT_EQ(program.localToWorldLocation,
+              fake::UniformLocationOf(program.programId, "g_transform_localToWorld"));
     EXPECT_EQ(program.worldToViewLocation, -1);
-    EXPECT_EQ(program.viewToScreenLocation, 0);
+    EXPECT_EQ(program.viewToScreenLocation,
+              fake::UniformLocationOf(program.programId, "g_transform_viewToScreen"));
+    EXPECT_NE(program.localToWorldLocation, -1);
+    EXPECT_NE(program.viewToScreenLocation, -1);
+    EXPECT_NE(program.localToWorldLocation, program.viewToScreenLocation);
     EXPECT_TRUE(fake::DebugOutput().empty());
 }
 

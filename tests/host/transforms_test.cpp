@@ -103,9 +103,16 @@ protected:
         }
         rmdir(folder_.c_str());
     }
-    // A linked program whose vertex shader declares the given uniforms.
-    ShaderProgram MakeProgram(const std::string& uniforms) {
-        std::ofstream(folder_ + "/v.glsl") << uniforms << "void main() {}\n";
+    // A linked program whose vertex shader declares and uses the given mat4 uniforms.
+    ShaderProgram MakeProgram(const std::vector<std::string>& uniforms) {
+        std::string declarations;
+        std::string product = "vec4(1.0)";
+        for (const std::string& name : uniforms) {
+            declarations += "uniform mat4 " + name + ";\n";
+            product += " * " + name;
+        }
+        std::ofstream(folder_ + "/v.glsl")
+            << declarations << "void main() { gl_Position = " << product << "; }\n";
         std::ofstream(folder_ + "/f.glsl") << "void main() {}\n";
         std::ofstream(folder_ + "/p.program", std::ios::binary)
             << folder_ + "/v.glsl" << '\0' << folder_ + "/f.glsl" << '\0' << '\x06';
@@ -118,8 +125,7 @@ protected:
 
 TEST_F(UploadTest, SendsTheObjectTheCameraAndTheProjectionInThatOrder) {
     ShaderProgram program = MakeProgram(
-        "uniform mat4 g_transform_viewToScreen;\nuniform mat4 g_transform_worldToView;\n"
-        "uniform mat4 g_transform_localToWorld;\n");
+        {"g_transform_viewToScreen", "g_transform_worldToView", "g_transform_localToWorld"});
     ASSERT_TRUE(fake::IsProgramLinked(program.programId));
     program.Bind();
     Camera::Get().position.x = -0.2f;
@@ -145,20 +151,27 @@ TEST_F(UploadTest, SendsTheObjectTheCameraAndTheProjectionInThatOrder) {
         EXPECT_EQ(uploads[i].values,
                   std::vector<float>(expected[i].elements, expected[i].elements + 16));
     }
+    // Each matrix is what its uniform now holds.
+    const char* names[] = {"g_transform_localToWorld", "g_transform_worldToView",
+                           "g_transform_viewToScreen"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(fake::UniformValueOf(program.programId, names[i]), uploads[i].values) << names[i];
+    }
     EXPECT_EQ(fake::FindCall("glUniformMatrix4fv")->args[2], "0");  // not transposed
     EXPECT_EQ(uploads[1].values[3], 0.2f);  // a moved camera shows at once
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(UploadTest, AMissingTransformUniformIsSentToMinusOneAndTheOthersStillArrive) {
-    ShaderProgram program = MakeProgram("uniform mat4 g_transform_localToWorld;\n");
+    ShaderProgram program = MakeProgram({"g_transform_localToWorld"});
     ASSERT_TRUE(fake::IsProgramLinked(program.programId));
+    ASSERT_NE(program.localToWorldLocation, -1);
     program.Bind();
 
     program.UploadTransforms(Vector3{0.0f, 3.5f, 0.0f});
 
     ASSERT_EQ(fake::UniformUploads().size(), 3u);
-    EXPECT_EQ(fake::UniformUploads()[0].location, 0);
+    EXPECT_EQ(fake::UniformUploads()[0].location, program.localToWorldLocation);
     EXPECT_EQ(fake::UniformUploads()[1].location, -1);
     EXPECT_EQ(fake::UniformUploads()[2].location, -1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
