@@ -189,6 +189,7 @@ class Mutant:
 
 RELATIONAL = {"<": ("<=", ">", "!="), "<=": ("<", ">=", "=="), ">": (">=", "<", "!="),
               ">=": (">", "<=", "=="), "==": ("!=", "<=", ">="), "!=": ("==", "<", ">")}
+ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
 ARITHMETIC = {"+": "-", "-": "+", "*": "/", "/": "*", "+=": "-=", "-=": "+=", "*=": "/=",
               "/=": "*=", "&&": "||", "||": "&&", "|": "&", "&": "|"}
 
@@ -392,8 +393,32 @@ class Generator:
             kinds = {a[0], b[0]}
             if kinds <= {"expr", "decl"} and "expr" in kinds and not (
                     a[0] == "decl" and self.declared(a[1], a[2]) in
-                    {t.text for t in self.tokens[b[1]:b[2]]}):
+                    {t.text for t in self.tokens[b[1]:b[2]]}) and not self.independent(a, b):
                 self.swap(a[1], a[2], b[1], b[2], "swapped with the next statement")
+
+    def independent(self, a, b):
+        """Whether two statements are plain assignments that call nothing, go through no pointer
+        or index, and neither writes what the other reads or writes: swapping them changes
+        nothing, so no such mutant is made."""
+        names = []
+        for kind, first, last in (a, b):
+            k = first
+            while self.tokens[k].kind == "ident" or self.tokens[k].text == ".":
+                k += 1
+            parts = self.tokens[first:last]
+            if kind != "expr" or self.tokens[k].text not in ASSIGNMENTS or any(
+                    t.text in ("(", "*", "->", "[", "++", "--") for t in parts):
+                return False
+            target = "".join(t.text for t in self.tokens[first:k])
+            used = set(re.findall(r"[A-Za-z_]\w*(?:\.[A-Za-z_]\w*)*",
+                                  self.text[parts[0].start:parts[-1].end]))
+            names.append((target, used))
+
+        def touches(target, used):
+            return any(n == target or n.startswith(target + ".") or target.startswith(n + ".")
+                       for n in used)
+        (target_a, used_a), (target_b, used_b) = names
+        return not touches(target_a, used_b) and not touches(target_b, used_a)
 
     def statement(self, i, returns_bool):
         """Reads one statement from i; returns the index after it and its kind."""

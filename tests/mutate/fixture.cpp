@@ -42,3 +42,9 @@ void Step(int& total, bool flag) {
         return;
     }
 }
+
+void Reset(Point& point) {
+    point.x = 0;
+    point.y = 1;
+    point.x = point.y;
+}
