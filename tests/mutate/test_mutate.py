@@ -34,10 +34,10 @@ EXPECTED = {
     39: ["statement removed", "* → /", "/ → *", "3 → 4", "3 → 2"],
     41: ["! removed"],  # negating the whole condition would make the same program
     42: ["return removed"],
-    # Lines 48 and 49 cannot be swapped to any effect: no mutant. Line 50 reads what 49 writes.
-    48: ["0 → 1", "0 → (-1)", "statement removed"],
-    49: ["1 → 2", "1 → 0", "statement removed", "swapped with the next statement"],
-    50: ["statement removed"],
+    # Lines 47 and 48 cannot be swapped to any effect: no mutant. Line 49 reads what 48 writes.
+    47: ["0 → 1", "0 → (-1)", "statement removed"],
+    48: ["1 → 2", "1 → 0", "statement removed", "swapped with the next statement"],
+    49: ["statement removed"],
 }
 
 
