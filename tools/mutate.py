@@ -140,11 +140,10 @@ def template_tokens(tokens):
     for i, t in enumerate(tokens):
         if t.text != "<" or i == 0 or i in inside:
             continue
-        if tokens[i - 1].kind != "ident" or tokens[i - 1].text in KEYWORDS - {"template"} | {
-                "return", "case"}:
-            if tokens[i - 1].text not in ("static_cast", "reinterpret_cast", "const_cast",
-                                          "dynamic_cast", "template"):
-                continue
+        prev = tokens[i - 1]
+        if prev.kind != "ident" or prev.text in KEYWORDS and prev.text not in (
+                "static_cast", "reinterpret_cast", "const_cast", "dynamic_cast", "template"):
+            continue
         depth, parens, j = 1, 0, i + 1
         while j < len(tokens) and depth > 0:
             s, k = tokens[j].text, tokens[j].kind
@@ -190,7 +189,7 @@ class Mutant:
 RELATIONAL = {"<": ("<=", ">", "!="), "<=": ("<", ">=", "=="), ">": (">=", "<", "!="),
               ">=": (">", "<=", "=="), "==": ("!=", "<=", ">="), "!=": ("==", "<", ">")}
 ASSIGNMENTS = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="}
-ARITHMETIC = {"+": "-", "-": "+", "*": "/", "/": "*", "+=": "-=", "-=": "+=", "*=": "/=",
+SWAPPED = {"+": "-", "-": "+", "*": "/", "/": "*", "+=": "-=", "-=": "+=", "*=": "/=",
               "/=": "*=", "&&": "||", "||": "&&", "|": "&", "&": "|"}
 
 
@@ -321,10 +320,10 @@ class Generator:
             pointer = "nullptr" in (self.tok(i - 1).text, self.tok(i + 1).text)
             for other in (RELATIONAL[s] if not pointer else [RELATIONAL[s][0]]):
                 self.add(i, i, other, f"{s} → {other}")
-        elif s in ARITHMETIC and (s.endswith("=") or s in ("&&", "||") or self.is_binary(i)):
+        elif s in SWAPPED and (s.endswith("=") or s in ("&&", "||") or self.is_binary(i)):
             if s in ("+", "+=") and "string" in nearby:
                 return  # text joined to a string literal: never a number
-            self.add(i, i, ARITHMETIC[s], f"{s} → {ARITHMETIC[s]}")
+            self.add(i, i, SWAPPED[s], f"{s} → {SWAPPED[s]}")
         elif t.kind == "number" and self.tok(i - 1).text != "case":  # no duplicate labels
             for new in number_mutants(s):
                 self.add(i, i, new, f"{s} → {new}")
@@ -596,10 +595,6 @@ class Generator:
 
 def ordinal(n):
     return f"{n}{'th' if 10 <= n % 100 <= 20 else {1: 'st', 2: 'nd', 3: 'rd'}.get(n % 10, 'th')}"
-
-
-def mutants_of(path, types):
-    return Generator(path, (ROOT / path).read_text(), types).mutants()
 
 
 # ---- Choosing what to mutate -------------------------------------------------------------------
