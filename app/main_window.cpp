@@ -112,7 +112,7 @@ bool DestroyMainWindow() {
                            "Couldn't Destroy Main Window");
         return false;
     }
-    g_mainWindow = nullptr;
+    g_mainWindow = nullptr;  // the procedure has cleared it on WM_NCDESTROY already
     return true;
 }
 
