@@ -186,8 +186,7 @@ bool Mesh::UploadToGpu() {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(kIndexBytes * indexCount),
                      indices, GL_STATIC_DRAW);
         if (!CheckGlError("OpenGL failed to allocate the index buffer: ")) {
-            failed = true;
-            break;
+            failed = true;  // the last step: the clean-up follows all the same
         }
     } while (false);
 

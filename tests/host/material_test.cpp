@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/host/fixture.h"
@@ -197,14 +198,16 @@ TEST_F(MaterialTest, AChangedValueIsWhatTheNextApplySendsAndOutOfRangeChangesAre
     program_.Bind();
 
     material_.SetUniformValue(1, 0, 0.5f);
+    material_.SetUniformValue(0, 3, 0.25f);  // the last component
     material_.SetUniformValue(2, 0, 9.0f);   // no record 2
     material_.SetUniformValue(0, 4, 9.0f);   // no component 4
+    material_.SetUniformValue(0, 5, 9.0f);   // nor 5, which would land in the next record
     material_.SetUniformValue(0xFFFFFFFF, 3, 9.0f);
     EXPECT_TRUE(fake::UniformUploads().empty());  // a change makes no OpenGL call
     material_.ApplyUniforms();
 
     ASSERT_EQ(fake::UniformUploads().size(), 2u);
-    EXPECT_EQ(fake::UniformUploads()[0].values, (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(fake::UniformUploads()[0].values, (std::vector<float>{1, 1, 1, 0.25f}));
     EXPECT_EQ(fake::UniformUploads()[1].values, (std::vector<float>{0.5f}));
     EXPECT_EQ(fake::UniformValueOf(program_.programId, "fade"), std::vector<float>{0.5f});
 }
@@ -229,6 +232,8 @@ TEST_F(MaterialTest, AProgramThatDidNotLinkStillLoadsTheMaterialWithEveryLocatio
 
     EXPECT_FALSE(fake::IsProgramLinked(program_.programId));
     EXPECT_EQ(material_.uniforms[0].location, -1);
+    EXPECT_EQ(material_.uniforms[0].valueCount, 1);  // the record is taken all the same
+    EXPECT_EQ(material_.uniforms[0].values[0], 1.0f);
     // The look-up on a program that did not link leaves its error for the next reader.
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION));
     EXPECT_EQ(fake::DebugOutput(),
@@ -246,11 +251,21 @@ TEST_F(MaterialTest, RefusesFilesThatDoNotHoldWhatTheyPromise) {
     };
     const Row rows[] = {
         {"empty.material", "", "has no NUL after its shader program path"},
+        {"onebyte.material", "x", "has no NUL after its shader program path"},
         {"nonul.material", "data/x.program", "has no NUL after its shader program path"},
+        // An empty path: the count starts right after the first byte.
+        {"nopath.material", std::string(1, '\0') + Uint32(1) + "fade" + '\0' + std::string(27, '\0'),
+         "is too short for the records of its 1 uniforms"},
         {"nocount.material", program + "\x01\x00", "is too short to hold its uniform count"},
         {"huge.material", program + Uint32(0xFFFFFFFF), "is too short for its 4294967295 uniforms"},
+        // One byte short of a NUL and a record.
+        {"least.material", program + Uint32(1) + std::string(28, '\0'),
+         "is too short for its 1 uniforms"},
         {"names.material", program + Uint32(2) + std::string(58, 'n'),
          "ends inside the name of uniform 0"},
+        // The first name takes every byte that is left.
+        {"lastname.material", program + Uint32(2) + std::string(57, 'n') + '\0',
+         "ends inside the name of uniform 1"},
         {"records.material", oneName + std::string(27, '\0'),
          "is too short for the records of its 1 uniforms"},
     };
@@ -272,6 +287,21 @@ TEST_F(MaterialTest, RefusesFilesThatDoNotHoldWhatTheyPromise) {
     EXPECT_FALSE(material_.Load(missing.c_str()));
     EXPECT_EQ(fake::DebugOutput().back(),
               "The material file \"" + missing + "\" could not be opened");
+    // Files the system lists as regular but that cannot be read whole: one refuses to seek to
+    // its end, the other claims more bytes than it holds. Nothing of them is kept.
+    for (const char* unreadable : {"/proc/self/status", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(unreadable);
+        ASSERT_TRUE(std::filesystem::is_regular_file(unreadable));
+        EXPECT_FALSE(material_.Load(unreadable));
+        EXPECT_EQ(fake::DebugOutput().back(),
+                  "The material file \"" + std::string(unreadable) + "\" could not be read");
+        EXPECT_TRUE(material_.fileBytes.empty());
+    }
+    Material noProgram = {};
+    const std::string good = Write("good.material", MaterialBytes("good.program", {}));
+    EXPECT_FALSE(noProgram.Load(good.c_str()));
+    EXPECT_EQ(fake::DebugOutput().back(),
+              "The material file \"" + good + "\" has no shader program to load into");
     // Nothing of a refused file reaches OpenGL.
     EXPECT_EQ(fake::CountCalls("glCreateProgram"), 0);
     EXPECT_EQ(program_.programId, 0u);

@@ -426,7 +426,13 @@ TEST_P(MeshRefusedFileTest, IsNamedInOneSentenceAndReachesNoOpenGlCall) {
     const RefusedFile& row = GetParam();
     const std::string path =
         row.bytes ? WriteMeshFile("refused.mesh", *row.bytes) : PathOf("missing.mesh");
+    // As if a mesh had been loaded before: the views and counts of that one must go.
+    const uint32_t earlierIndices[3] = {0, 1, 2};
     mesh_.vertexArrayId = 77;
+    mesh_.vertexCount = 3;
+    mesh_.indexCount = 3;
+    mesh_.vertices = kTriangle.data();
+    mesh_.indices = earlierIndices;
 
     EXPECT_FALSE(mesh_.Load(path.c_str()));
 
@@ -437,6 +443,8 @@ TEST_P(MeshRefusedFileTest, IsNamedInOneSentenceAndReachesNoOpenGlCall) {
     // Nothing is left pointing into a buffer that the refused file replaced.
     EXPECT_EQ(mesh_.vertices, nullptr);
     EXPECT_EQ(mesh_.indices, nullptr);
+    EXPECT_EQ(mesh_.vertexCount, 0u);
+    EXPECT_EQ(mesh_.indexCount, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

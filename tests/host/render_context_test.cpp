@@ -21,9 +21,19 @@ protected:
     }
 };
 
+// Leaves a pattern where the next call's locals will lie, so that a field the code leaves unset
+// shows as garbage instead of reading as zero by luck.
+[[gnu::noinline]] void SoilTheStack() {
+    volatile unsigned char bytes[4096];
+    for (volatile unsigned char& byte : bytes) {
+        byte = 0xA5;
+    }
+}
+
 TEST_F(RenderContextTest, CreatesACurrentContextOnADoubleBuffered32BitFormat) {
     fake::ScriptCall("ChoosePixelFormat", 1, fake::Returns(7));
 
+    SoilTheStack();
     ASSERT_TRUE(CreateRenderContext());
 
     EXPECT_EQ(fake::CallNames(),
