@@ -96,7 +96,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
                 PostQuitMessage(1);
                 return 0;
             }
-            break;
+            break;  // any other character, or a declined Escape, goes to the default procedure
         default:
             break;
     }
@@ -112,7 +112,7 @@ bool DestroyMainWindow() {
                            "Couldn't Destroy Main Window");
         return false;
     }
-    g_mainWindow = nullptr;
+    g_mainWindow = nullptr;  // the procedure has cleared it on WM_NCDESTROY already
     return true;
 }
 

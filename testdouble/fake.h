@@ -122,6 +122,8 @@ bool IsClassRegistered(const std::string& className);
 // The class record as RegisterClassExA received it.
 const WNDCLASSEXA* RegisteredClass(const std::string& className);
 
+// PeekMessageA takes the first queued message in its range (every message for (0, 0)) and leaves
+// the others queued; PostQuitMessage's quit comes, whatever the range, once none in it is queued.
 // Makes a message available to PeekMessageA from its nth (1-based) call on.
 void ScheduleMessage(int peekCall, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs at the start of every PeekMessageA call with its number (1-based): a place to post

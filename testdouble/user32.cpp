@@ -376,14 +376,20 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
             }
         }
         const bool remove = (removeMessage & PM_REMOVE) != 0;
-        if (!s.queue.empty()) {
-            *msg = s.queue.front();
-            if (remove) {
-                s.queue.pop_front();
+        // The range (0, 0) takes every message; any other takes only the messages from filterMin
+        // to filterMax, and a range with filterMin above filterMax none. The others stay queued.
+        const bool everyMessage = filterMin == 0 && filterMax == 0;
+        for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+            if (everyMessage || (it->message >= filterMin && it->message <= filterMax)) {
+                *msg = *it;
+                if (remove) {
+                    s.queue.erase(it);
+                }
+                return TRUE;
             }
-            return TRUE;
         }
-        // WM_QUIT comes only once the queue holds nothing else.
+        // The quit of PostQuitMessage comes only once no message in the range is queued, and
+        // whatever the range (a WM_QUIT posted as an ordinary message is filtered like any other).
         if (s.quitPosted) {
             *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
             if (remove) {

@@ -76,7 +76,13 @@ TEST_F(FrameLoopTest, MessagesAreDrainedBeforeAnyFrameRuns) {
     for (int i = 0; i < 3; ++i) {
         fake::ScheduleMessage(1, g_mainWindow, WM_KEYUP, 'X', 0);
     }
-    fake::ScheduleMessage(6, nullptr, WM_QUIT, 0, 0);
+    // The quit as the window procedure posts it: it comes whatever message range the loop asks
+    // for, so a loop that asked for too few messages ends too, with the key messages undelivered.
+    fake::SetPeekHook([](int peekCall) {
+        if (peekCall == 6) {
+            PostQuitMessage(0);
+        }
+    });
     int exitCode = -1;
 
     RunFrameLoop(exitCode);
@@ -84,6 +90,35 @@ TEST_F(FrameLoopTest, MessagesAreDrainedBeforeAnyFrameRuns) {
     EXPECT_EQ(fake::CountCalls("DispatchMessageA"), 4);
     EXPECT_EQ(fake::FramesSwapped(), 2);
     EXPECT_LT(IndexOf("DispatchMessageA", 3), IndexOf("QueryPerformanceCounter"));
+    EXPECT_TRUE(fake::PendingMessages().empty());
+}
+
+// Leaves a WM_QUIT message record's values all over the stack below the caller, where the next
+// function the caller calls keeps its locals.
+[[gnu::noinline]] void LeaveStaleQuitMessagesOnTheStack() {
+    volatile UINT words[8192];
+    for (size_t i = 0; i < 8192; ++i) {
+        words[i] = WM_QUIT;
+    }
+    static_cast<void>(words);
+}
+
+TEST_F(FrameLoopTest, AStaleMessageRecordOnTheStackDoesNotEndTheLoop) {
+    // A first run binds the call, so that nothing runs between the fill and the loop below.
+    fake::ScheduleMessage(1, nullptr, WM_QUIT, 0, 0);
+    int exitCode = -1;
+    RunFrameLoop(exitCode);
+    kelvo_test::ResetProcess();
+    ASSERT_TRUE(kelvo_test::OpenMainWindow());
+    ASSERT_TRUE(SetUpScene());
+    // The first pass finds no message: only the record's zero fill tells it that no quit came.
+    fake::ScheduleMessage(3, nullptr, WM_QUIT, 6, 0);
+
+    LeaveStaleQuitMessagesOnTheStack();
+    RunFrameLoop(exitCode);
+
+    EXPECT_EQ(exitCode, 6);
+    EXPECT_EQ(fake::FramesSwapped(), 2);
 }
 
 TEST_F(FrameLoopTest, ClosingTheWindowEndsWithZeroAndAConfirmedEscapeWithOne) {

@@ -57,6 +57,18 @@ protected:
     }
 };
 
+// The state the program starts with, as a fresh process has it (every reset goes back to it).
+TEST_F(GameTest, AFreshProcessStartsACleanRunAtTheCourseStart) {
+    const GameState& start = kelvo_test::GameStartState();
+    EXPECT_EQ(start.ballX, 0.0f);
+    EXPECT_EQ(start.ballY, 0.0f);
+    EXPECT_EQ(start.jumpFrameCount, 0);
+    EXPECT_FALSE(start.isJumping);
+    EXPECT_FALSE(start.wasHit);
+    EXPECT_FALSE(start.jumpLatched);
+    EXPECT_EQ(start.fade, 1.0f);
+}
+
 TEST_F(GameTest, WithoutInputTheBallDriftsRightAndSinksInMixedPrecision) {
     // High enough to pass over every box on the way to x = 6.
     g_gameState.ballY = 50.0f;
@@ -135,9 +147,9 @@ TEST_F(GameTest, AKeyIsDownWhenAnyBitButBitZeroIsSet) {
 TEST_F(GameTest, AJumpGivesTwentyFourInTheTenFramesAfterThePressAndDownOverridesIt) {
     UseFrameTime(10);  // 0.01 s per frame
     Frame();           // the first frame takes no time
+    // The second jump starts from what the first left behind: each one runs its ten frames.
     for (bool holdDown : {false, true}) {
         SCOPED_TRACE(holdDown);
-        g_gameState = GameState{0.0f, 0.0f, 0, false, false, false, 1.0f};
         Frame({VK_SPACE});  // frame N: latches, no rise yet
         EXPECT_TRUE(g_gameState.isJumping);
         for (int frame = 1; frame <= 11; ++frame) {
@@ -192,11 +204,15 @@ TEST_F(GameTest, ArrowsScaleByTheFrameTimeAndLeftWithRightCancel) {
     struct Row {
         std::initializer_list<int> keys;
         float h;
+        float v;
     };
-    for (const Row& row : {Row{{VK_LEFT}, -1.0f}, Row{{VK_RIGHT}, 1.0f}, Row{{VK_LEFT, VK_RIGHT}, 0.0f}}) {
+    for (const Row& row : {Row{{VK_LEFT}, -1.0f, 0.0f}, Row{{VK_RIGHT}, 1.0f, 0.0f},
+                           Row{{VK_LEFT, VK_RIGHT}, 0.0f, 0.0f}, Row{{VK_DOWN}, 0.0f, -1.0f}}) {
         const float x = g_gameState.ballX;
+        const float y = g_gameState.ballY;
         Frame(row.keys);
         EXPECT_EQ(g_gameState.ballX, Moved(x, 0.25f * row.h, 0.06));
+        EXPECT_EQ(g_gameState.ballY, Moved(y, 0.25f * row.v, -0.1));
     }
 }
 

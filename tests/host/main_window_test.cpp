@@ -201,7 +201,9 @@ TEST_F(KelvoTest, OtherMessagesGoToTheDefaultProcedureWithoutAQuestion) {
     const struct {
         UINT message;
         WPARAM wParam;
-    } rows[] = {{WM_CHAR, 'a'}, {WM_CHAR, ' '}, {WM_KEYDOWN, VK_ESCAPE}, {WM_DESTROY, 0}};
+    } rows[] = {{WM_CHAR, 'a'}, {WM_CHAR, ' '}, {WM_CHAR, '\r'}, {WM_CHAR, '\b'},
+                {WM_CHAR, 26},  // Ctrl+Z: the control characters lie below Escape's 27
+                {WM_KEYDOWN, VK_ESCAPE}, {WM_DESTROY, 0}};
     for (const auto& row : rows) {
         fake::ClearCalls();
         MainWindowProcedure(g_mainWindow, row.message, row.wParam, 0);
@@ -244,21 +246,33 @@ TEST_F(KelvoTest, UnregisteringWhileTheWindowLivesFailsWithTheSystemsText) {
     EXPECT_EQ(fake::MessageBoxes()[0].caption, "Couldn't Unregister Main Window Class");
     EXPECT_EQ(fake::FindCall("UnregisterClassA")->Text(),
               "UnregisterClassA(\"[Orin]'s Main Window Class\", 0x400000)");
+
+    // Once the window is gone it succeeds, and says so.
+    ASSERT_TRUE(DestroyMainWindow());
+    EXPECT_TRUE(UnregisterMainWindowClass(TestInstance()));
+    EXPECT_FALSE(fake::IsClassRegistered(kMainWindowClassName));
+    EXPECT_EQ(fake::MessageBoxes().size(), 1u);
 }
 
 TEST_F(KelvoTest, WindowsErrorTextIsTheSystemsTextUnchangedOrUnknown) {
     struct Row {
         DWORD code;
         const char* text;
+        bool answersALengthWithoutABuffer;
     };
     const Row rows[] = {
-        {fake::kErrorFileNotFound, "The system cannot find the file specified.\r\n"},
-        {fake::kErrorClassAlreadyExists, "Class already exists.\r\n"},
-        {0xDEADBEEF, "Unknown Windows Error"},
+        {fake::kErrorFileNotFound, "The system cannot find the file specified.\r\n", false},
+        {fake::kErrorClassAlreadyExists, "Class already exists.\r\n", false},
+        {0xDEADBEEF, "Unknown Windows Error", false},
+        // A length is not enough: without a buffer there is no text to read.
+        {fake::kErrorFileNotFound, "Unknown Windows Error", true},
     };
     for (const Row& row : rows) {
         fake::Reset();
         fake::ScriptEveryCall("GetLastError", fake::Returns(static_cast<intptr_t>(row.code)));
+        if (row.answersALengthWithoutABuffer) {
+            fake::ScriptCall("FormatMessageA", 1, fake::Returns(44));
+        }
 
         EXPECT_EQ(GetLastWindowsErrorMessage(), row.text);
 

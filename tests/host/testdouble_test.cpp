@@ -115,6 +115,47 @@ TEST_F(DoubleTest, QueueGivesPostedMessagesFirstThenTheQuitMessage) {
     EXPECT_EQ(Messages, (std::vector<std::string>{"256", "258"}));
 }
 
+// The range as the system takes it (seen under Wine): (0, 0) and (0, ~0) take every message,
+// others only those inside; a message outside stays queued, an empty queue leaves the record as it
+// was, and PostQuitMessage's quit comes whatever the range, but a WM_QUIT posted as an ordinary
+// message does not.
+TEST_F(DoubleTest, PeekingTakesOnlyTheMessagesInItsRangeAndTheQuitAlways) {
+    struct Row {
+        UINT filterMin;
+        UINT filterMax;
+        bool takesKeyUp;
+    };
+    const Row rows[] = {{0, 0, true},          {0, 0xFFFFFFFFu, true}, {WM_KEYDOWN, WM_KEYUP, true},
+                        {1, 0, false},         {0, 1, false},          {0xFFFFFFFFu, 0, false},
+                        {WM_KEYUP + 1, WM_SYSKEYUP, false}};
+    MSG msg;
+    for (const Row& row : rows) {
+        fake::Reset();
+        fake::PostTestMessage(nullptr, WM_KEYUP, 'X', 0);
+        std::memset(&msg, 0xAB, sizeof(msg));
+
+        EXPECT_EQ(PeekMessageA(&msg, nullptr, row.filterMin, row.filterMax, PM_REMOVE),
+                  row.takesKeyUp ? TRUE : FALSE)
+            << row.filterMin << ", " << row.filterMax;
+        EXPECT_EQ(msg.message, row.takesKeyUp ? static_cast<UINT>(WM_KEYUP) : 0xABABABABu);
+        EXPECT_EQ(fake::PendingMessages().size(), row.takesKeyUp ? 0u : 1u);
+    }
+
+    fake::Reset();
+    fake::PostTestMessage(nullptr, WM_KEYUP, 'X', 0);
+    fake::PostTestMessage(nullptr, WM_QUIT, 4, 0);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 1, 0, PM_REMOVE));
+    PostQuitMessage(3);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 1, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 4u);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
 // Every key message counts as translated; a key-down with a character queues it next (a system
 // key's as WM_SYSCHAR). The default procedure turns Alt+F4 into a posted SC_CLOSE, then WM_CLOSE.
 TEST_F(DoubleTest, KeyMessagesAreTranslatedAndAltF4ClosesTheWindow) {

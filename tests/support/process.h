@@ -27,12 +27,18 @@ inline const Camera& GameStartCamera() {
     return start;
 }
 
+// The game's state as the program starts it, taken by the first reset in the same way.
+inline const GameState& GameStartState() {
+    static const GameState start = g_gameState;
+    return start;
+}
+
 inline void ResetProcess() {
     fake::Reset();
     g_mainWindow = nullptr;
     g_renderContext = RenderContext{};
     g_frameTimer = FrameTimer{};
-    g_gameState = GameState{0.0f, 0.0f, 0, false, false, false, 1.0f};
+    g_gameState = GameStartState();
     ForgetDebugMessages();
     g_scene = Scene{};
     Camera::Get() = GameStartCamera();
