@@ -982,6 +982,10 @@ def main(argv=None):
         print(f"{len(mutants)} mutants in {len({m.file for m in mutants})} files")
         return 0
 
+    if not mutants:
+        print("Nothing to mutate.")
+        print(summary([])[0])
+        return 0
     equivalents = read_equivalents(EQUIVALENTS.read_text()) if EQUIVALENTS.exists() else []
     workshop, tester, per_run = prepare(args.jobs)
     print(f"Baseline: the unmutated tests pass ({per_run:.1f} s a run); a mutant's tests time out "
