@@ -4,6 +4,7 @@
 #include "graphics/shader_source.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,12 @@ TEST_P(ShaderSourceReadTest, IsReadWholeWithANulAfterItsLastByte) {
     char* block = nullptr;
     uint32_t size = kUntouched;
     std::string text = "untouched";
+    // A dirty block of the same size for the allocator to hand out again, so that a missing
+    // terminator shows.
+    void* dirty = std::malloc(bytes.size() + 1);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 'x', bytes.size() + 1);
+    std::free(dirty);
 
     ASSERT_TRUE(ReadShaderSourceFile(path.c_str(), &block, &size, &text));
 
@@ -125,7 +132,11 @@ TEST_P(ShaderSourceFailureTest, GivesItsTextAndLeavesOnlyWhatTheCallerMustFree) 
         EXPECT_EQ(fake::CountCalls("FormatMessageA"), 0);
     }
     // The block size is stored once the size is known and fits.
-    EXPECT_EQ(size, row.failsAt >= Step::Read ? kSource.size() + 1 : kUntouched);
+    if (row.failsAt >= Step::Read) {
+        EXPECT_EQ(size, std::filesystem::file_size(path) + 1);
+    } else {
+        EXPECT_EQ(size, kUntouched);
+    }
     EXPECT_EQ(fake::CountCalls("ReadFile"), row.failsAt >= Step::Read ? 1 : 0);
     if (row.failsAt == Step::Close) {
         // The read was good, so the whole file is there for the caller to free.
@@ -183,6 +194,11 @@ const ReadFailure kReadFailures[] = {
          fake::SetReadFileLimit(4);
          return test.WriteFile("shader.glsl", kSource);
      },
+     Step::Read,
+     "Windows failed to read the contents of shader: the file changed while it was read"},
+    {"GrewAfterSizing",
+     // Its size says 0 bytes, and a read gives more.
+     [](const ShaderSourceTest&) { return std::string("/proc/version"); },
      Step::Read,
      "Windows failed to read the contents of shader: the file changed while it was read"},
     {"CloseFailsAfterAGoodRead",
