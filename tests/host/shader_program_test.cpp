@@ -431,6 +431,7 @@ struct CompileFailure {
     const char* vertexMessage;
     const char* fragmentMessage;
     bool attached = false;  // only a failed delete leaves a compiled, attached shader
+    bool handleLeftOpen = false;  // a failed close leaves the file's handle to the system
 };
 
 void PrintTo(const CompileFailure& row, std::ostream* out) {
@@ -466,7 +467,7 @@ TEST_P(ShaderCompileFailureTest, WritesItsMessageAndCleansUp) {
     // A shader that was not attached is gone; an attached one goes with the program.
     EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Shader).size(), row.attached ? 1u : 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(fake::OpenFileHandles(), 0);
+    EXPECT_EQ(fake::OpenFileHandles(), row.handleLeftOpen ? 1 : 0);
 }
 
 void CompileWithLog(bool compiles, const char* log) {
@@ -488,6 +489,10 @@ const CompileFailure kCompileFailures[] = {
      [] { fake::ScriptCall("ReadFile", 1, fake::Fails(FALSE, fake::kErrorAccessDenied)); },
      ShaderMade::None, "Windows failed to read the contents of shader: Access is denied.\r\n",
      "Windows failed to read the contents of shader: Access is denied.\r\n"},
+    {"SourceCloseFails",
+     [] { fake::ScriptCall("CloseHandle", 1, fake::Fails(FALSE, fake::kErrorInvalidHandle)); },
+     ShaderMade::None, "Windows failed to close the shader file handle: The handle is invalid.\r\n",
+     "Windows failed to close the shader file handle: The handle is invalid.\r\n", false, true},
     {"CreateShaderRaises",
      [] { fake::ScriptCall("glCreateShader", 1, FailsWithGlError(GL_OUT_OF_MEMORY)); },
      ShaderMade::NoName, "OpenGL failed to get an unused vertex shader ID: out of memory",
@@ -609,6 +614,19 @@ void APIENTRY ShaderivWithNegativeLength(GLuint shader, GLenum name, GLint* valu
     }
 }
 
+// Many freed blocks of the size, full of 'x', for the allocator to hand out again: a block that
+// should hold a NUL where nobody wrote one then shows it.
+void LeaveDirtyBlocks(size_t size) {
+    std::vector<void*> blocks(64);
+    for (void*& block : blocks) {
+        block = std::malloc(size);
+        std::memset(block, 'x', size);
+    }
+    for (void* block : blocks) {
+        std::free(block);
+    }
+}
+
 TEST_F(ShaderProgramTest, ALogWithoutItsNulStillEndsInsideItsBuffer) {
     const std::string reported = "0:1(1): error: syntax error\n";
     struct Row {
@@ -631,6 +649,7 @@ TEST_F(ShaderProgramTest, ALogWithoutItsNulStillEndsInsideItsBuffer) {
         const std::string path = WriteFile("a.vert", kVertexSource);
         ShaderProgram program{};
         program.programId = glCreateProgram();
+        LeaveDirtyBlocks(reported.size() + 1);
 
         EXPECT_FALSE(program.CompileAndAttachVertexShader(path.c_str()));
 

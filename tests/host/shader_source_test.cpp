@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "tests/host/fixture.h"
 
@@ -51,6 +52,19 @@ private:
     std::string folder_;
 };
 
+// Many freed blocks of the size, full of 'x', for the allocator to hand out again: a block that
+// should hold a NUL where nobody wrote one then shows it.
+void LeaveDirtyBlocks(size_t size) {
+    std::vector<void*> blocks(64);
+    for (void*& block : blocks) {
+        block = std::malloc(size);
+        std::memset(block, 'x', size);
+    }
+    for (void* block : blocks) {
+        std::free(block);
+    }
+}
+
 struct ReadableFile {
     const char* name;
     std::string bytes;
@@ -65,12 +79,7 @@ TEST_P(ShaderSourceReadTest, IsReadWholeWithANulAfterItsLastByte) {
     char* block = nullptr;
     uint32_t size = kUntouched;
     std::string text = "untouched";
-    // A dirty block of the same size for the allocator to hand out again, so that a missing
-    // terminator shows.
-    void* dirty = std::malloc(bytes.size() + 1);
-    ASSERT_NE(dirty, nullptr);
-    std::memset(dirty, 'x', bytes.size() + 1);
-    std::free(dirty);
+    LeaveDirtyBlocks(bytes.size() + 1);
 
     ASSERT_TRUE(ReadShaderSourceFile(path.c_str(), &block, &size, &text));
 
