@@ -153,6 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
         return param.param.answer < 0 ? std::string("AllBits") : std::to_string(param.param.answer);
     });
 
+// Only the few small values and all bits set are bogus: a 32-bit process that can use more than
+// 2 GB gets function addresses with the top bit set, negative as intptr_t.
+TEST_F(LoaderTest, AnAddressInTheUpperHalfIsARealAnswer) {
+    const intptr_t upperHalf = -0x7FFFF000;  // 0x80001000 in 32 bits
+    fake::ScriptProcAddress("glCreateProgram", upperHalf);
+    std::string errorMessage = "untouched";
+
+    EXPECT_TRUE(LoadOpenGlExtensions(&errorMessage));
+
+    EXPECT_EQ(errorMessage, "untouched");
+    EXPECT_EQ(Table()[6], reinterpret_cast<PROC>(upperHalf));
+    EXPECT_EQ(fake::CountCalls("LoadLibraryA"), 0);
+}
+
 // The driver finds no OpenGL 1.1 function; the system library exports those, and only those.
 TEST_F(LoaderTest, TheSystemLibraryStandsInForOpenGl11FunctionsOnly) {
     SetLastError(fake::kErrorSuccess);

@@ -290,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"Empty", std::string(), "has no NUL after its vertex shader path"},
         RefusedFile{"OnePathUnterminated", std::string("a.vert"),
                     "has no NUL after its vertex shader path"},
+        RefusedFile{"OnlyTheVertexPath", std::string("a.vert\0", 7),
+                    "has no NUL after its fragment shader path"},
         RefusedFile{"SecondPathUnterminated", std::string("a.vert\0b.frag", 13),
                     "has no NUL after its fragment shader path"},
         RefusedFile{"NoRenderStateByte", std::string("a.vert\0b.frag\0", 14),
@@ -307,6 +309,37 @@ TEST_F(ShaderProgramTest, AFolderNamedAsTheProgramFileIsRefusedWithoutReadingIt)
               std::vector<std::string>{"The shader program file \"" + folder + "\" is not a file"});
     EXPECT_TRUE(GlCallNames().empty());
     EXPECT_EQ(program.programId, 0u);
+}
+
+// An empty path is still a path: that shader cannot be opened and the other is built.
+TEST_F(ShaderProgramTest, AnEmptyShaderPathFailsToOpenAndTheOtherShaderIsAttached) {
+    struct Row {
+        bool vertexPathEmpty;
+        GLenum attachedType;
+    };
+    for (const Row& row : {Row{true, GL_FRAGMENT_SHADER}, Row{false, GL_VERTEX_SHADER}}) {
+        SCOPED_TRACE(row.vertexPathEmpty ? "empty vertex path" : "empty fragment path");
+        kelvo_test::ResetProcess();
+        ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
+        const std::string vertexPath =
+            row.vertexPathEmpty ? "" : WriteFile("shader.vert", kVertexSource);
+        const std::string fragmentPath =
+            row.vertexPathEmpty ? WriteFile("shader.frag", kFragmentSource) : "";
+        const std::string path =
+            WriteFile("shader.program", ProgramFileBytes(vertexPath, fragmentPath, "\x05"));
+        ShaderProgram program{};
+
+        EXPECT_TRUE(program.Load(path.c_str()));
+
+        const std::vector<std::string> output = fake::DebugOutput();
+        ASSERT_FALSE(output.empty());
+        EXPECT_EQ(output[0].rfind("Windows failed to open the shader file: ", 0), 0u) << output[0];
+        EXPECT_EQ(program.renderStateFlags, 5);
+        const std::vector<GLuint> attached = fake::AttachedShaders(program.programId);
+        ASSERT_EQ(attached.size(), 1u);
+        EXPECT_EQ(fake::ShaderTypeOf(attached[0]), row.attachedType);
+        program.Release();
+    }
 }
 
 // ---- The build's failures ----
@@ -398,6 +431,7 @@ struct CompileFailure {
     const char* vertexMessage;
     const char* fragmentMessage;
     bool attached = false;  // only a failed delete leaves a compiled, attached shader
+    bool handleLeftOpen = false;  // a failed close leaves the file's handle to the system
 };
 
 void PrintTo(const CompileFailure& row, std::ostream* out) {
@@ -433,7 +467,7 @@ TEST_P(ShaderCompileFailureTest, WritesItsMessageAndCleansUp) {
     // A shader that was not attached is gone; an attached one goes with the program.
     EXPECT_EQ(fake::LiveGlObjects(fake::GlObjectKind::Shader).size(), row.attached ? 1u : 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(fake::OpenFileHandles(), 0);
+    EXPECT_EQ(fake::OpenFileHandles(), row.handleLeftOpen ? 1 : 0);
 }
 
 void CompileWithLog(bool compiles, const char* log) {
@@ -455,6 +489,10 @@ const CompileFailure kCompileFailures[] = {
      [] { fake::ScriptCall("ReadFile", 1, fake::Fails(FALSE, fake::kErrorAccessDenied)); },
      ShaderMade::None, "Windows failed to read the contents of shader: Access is denied.\r\n",
      "Windows failed to read the contents of shader: Access is denied.\r\n"},
+    {"SourceCloseFails",
+     [] { fake::ScriptCall("CloseHandle", 1, fake::Fails(FALSE, fake::kErrorInvalidHandle)); },
+     ShaderMade::None, "Windows failed to close the shader file handle: The handle is invalid.\r\n",
+     "Windows failed to close the shader file handle: The handle is invalid.\r\n", false, true},
     {"CreateShaderRaises",
      [] { fake::ScriptCall("glCreateShader", 1, FailsWithGlError(GL_OUT_OF_MEMORY)); },
      ShaderMade::NoName, "OpenGL failed to get an unused vertex shader ID: out of memory",
@@ -536,10 +574,11 @@ TEST_F(ShaderProgramTest, ASuccessfulBuildReadsItsLogsWholeAndShowsNone) {
         ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
         CompileWithLog(true, row.compileLog);
         LinkWithLog(true, row.linkLog);
-        const std::string path = WriteProgram(std::string(1, '\x07'));
+        const std::string vertexPath = WriteFile("shader.vert", kVertexSource);
+        const std::string fragmentPath = WriteFile("shader.frag", kFragmentSource);
         ShaderProgram program{};
 
-        ASSERT_TRUE(program.Load(path.c_str()));
+        ASSERT_TRUE(program.Build(vertexPath.c_str(), fragmentPath.c_str()));
 
         EXPECT_TRUE(fake::DebugOutput().empty());
         EXPECT_TRUE(fake::IsProgramLinked(program.programId));
@@ -554,12 +593,37 @@ TEST_F(ShaderProgramTest, ASuccessfulBuildReadsItsLogsWholeAndShowsNone) {
     }
 }
 
-// A driver whose log query breaks the rules: the whole buffer filled and no NUL, or nothing
-// written at all.
+// A driver whose log queries break the rules: the whole buffer filled and no NUL, or nothing
+// written at all; and a negative log length.
 bool g_driverFillsTheLog = false;
+bool g_driverGivesANegativeLength = false;
+char g_firstByteHandedToTheDriver = 0;
+glGetShaderivProc g_driverGetShaderiv = nullptr;
+
 void APIENTRY LogWithoutNul(GLuint, GLsizei bufferSize, GLsizei*, GLchar* log) {
+    g_firstByteHandedToTheDriver = bufferSize > 0 ? log[0] : 0;
     if (g_driverFillsTheLog) {
         std::memset(log, 'x', static_cast<size_t>(bufferSize));
+    }
+}
+
+void APIENTRY ShaderivWithNegativeLength(GLuint shader, GLenum name, GLint* value) {
+    g_driverGetShaderiv(shader, name, value);
+    if (name == GL_INFO_LOG_LENGTH && g_driverGivesANegativeLength) {
+        *value = -1;
+    }
+}
+
+// Many freed blocks of the size, full of 'x', for the allocator to hand out again: a block that
+// should hold a NUL where nobody wrote one then shows it.
+void LeaveDirtyBlocks(size_t size) {
+    std::vector<void*> blocks(64);
+    for (void*& block : blocks) {
+        block = std::malloc(size);
+        std::memset(block, 'x', size);
+    }
+    for (void* block : blocks) {
+        std::free(block);
     }
 }
 
@@ -567,23 +631,36 @@ TEST_F(ShaderProgramTest, ALogWithoutItsNulStillEndsInsideItsBuffer) {
     const std::string reported = "0:1(1): error: syntax error\n";
     struct Row {
         bool fills;
+        bool negativeLength;  // counts as 0: an empty log, not a failed allocation
         std::string log;
     };
-    for (const Row& row : {Row{true, std::string(reported.size(), 'x')}, Row{false, ""}}) {
-        SCOPED_TRACE(row.fills);
+    for (const Row& row : {Row{true, false, std::string(reported.size(), 'x')},
+                           Row{false, false, ""}, Row{true, true, ""}}) {
+        SCOPED_TRACE(::testing::Message() << row.fills << row.negativeLength);
         kelvo_test::ResetProcess();
         ASSERT_TRUE(kelvo_test::BringUpGraphicsDevice());
         CompileWithLog(false, reported.c_str());
         g_driverFillsTheLog = row.fills;
+        g_driverGivesANegativeLength = row.negativeLength;
+        g_firstByteHandedToTheDriver = 'x';
         glGetShaderInfoLog = LogWithoutNul;
+        g_driverGetShaderiv = glGetShaderiv;
+        glGetShaderiv = ShaderivWithNegativeLength;
         const std::string path = WriteFile("a.vert", kVertexSource);
         ShaderProgram program{};
         program.programId = glCreateProgram();
+        LeaveDirtyBlocks(reported.size() + 1);
 
         EXPECT_FALSE(program.CompileAndAttachVertexShader(path.c_str()));
 
         EXPECT_EQ(fake::DebugOutput(),
                   std::vector<std::string>{"The vertex shader failed to compile:\n" + row.log});
+        if (!row.fills) {
+            // The buffer is an empty string before the driver sees it, whatever the allocator
+            // left there.
+            EXPECT_EQ(g_firstByteHandedToTheDriver, '\0');
+        }
+        glGetShaderiv = g_driverGetShaderiv;
     }
 }
 
@@ -654,6 +731,10 @@ INSTANTIATE_TEST_SUITE_P(
         RenderStates{"OnlyMeaninglessBits", '\xF8',
                      {"glDisable(3042)", "glDisable(2929)", "glDepthMask(0)"}, false, false,
                      GL_FALSE},
+        RenderStates{"OnlyBlending", '\x01',
+                     {"glEnable(3042)", "glBlendFunc(770, 771)", "glDisable(2929)",
+                      "glDepthMask(0)"},
+                     true, false, GL_FALSE},
         RenderStates{"DepthWritingWithoutTesting", '\x04',
                      {"glDisable(3042)", "glDisable(2929)", "glDepthMask(1)"}, false, false,
                      GL_TRUE}),

@@ -4,9 +4,11 @@
 #include "graphics/shader_source.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "tests/host/fixture.h"
 
@@ -50,6 +52,19 @@ private:
     std::string folder_;
 };
 
+// Many freed blocks of the size, full of 'x', for the allocator to hand out again: a block that
+// should hold a NUL where nobody wrote one then shows it.
+void LeaveDirtyBlocks(size_t size) {
+    std::vector<void*> blocks(64);
+    for (void*& block : blocks) {
+        block = std::malloc(size);
+        std::memset(block, 'x', size);
+    }
+    for (void* block : blocks) {
+        std::free(block);
+    }
+}
+
 struct ReadableFile {
     const char* name;
     std::string bytes;
@@ -64,6 +79,7 @@ TEST_P(ShaderSourceReadTest, IsReadWholeWithANulAfterItsLastByte) {
     char* block = nullptr;
     uint32_t size = kUntouched;
     std::string text = "untouched";
+    LeaveDirtyBlocks(bytes.size() + 1);
 
     ASSERT_TRUE(ReadShaderSourceFile(path.c_str(), &block, &size, &text));
 
@@ -125,7 +141,11 @@ TEST_P(ShaderSourceFailureTest, GivesItsTextAndLeavesOnlyWhatTheCallerMustFree) 
         EXPECT_EQ(fake::CountCalls("FormatMessageA"), 0);
     }
     // The block size is stored once the size is known and fits.
-    EXPECT_EQ(size, row.failsAt >= Step::Read ? kSource.size() + 1 : kUntouched);
+    if (row.failsAt >= Step::Read) {
+        EXPECT_EQ(size, std::filesystem::file_size(path) + 1);
+    } else {
+        EXPECT_EQ(size, kUntouched);
+    }
     EXPECT_EQ(fake::CountCalls("ReadFile"), row.failsAt >= Step::Read ? 1 : 0);
     if (row.failsAt == Step::Close) {
         // The read was good, so the whole file is there for the caller to free.
@@ -183,6 +203,11 @@ const ReadFailure kReadFailures[] = {
          fake::SetReadFileLimit(4);
          return test.WriteFile("shader.glsl", kSource);
      },
+     Step::Read,
+     "Windows failed to read the contents of shader: the file changed while it was read"},
+    {"GrewAfterSizing",
+     // Its size says 0 bytes, and a read gives more.
+     [](const ShaderSourceTest&) { return std::string("/proc/version"); },
      Step::Read,
      "Windows failed to read the contents of shader: the file changed while it was read"},
     {"CloseFailsAfterAGoodRead",
