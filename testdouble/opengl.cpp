@@ -85,7 +85,7 @@ GlUniform* UniformAt(GlProgram& program, GLint location) {
 // Records the upload, checks it as OpenGL does for the program in use, and stores the values.
 // A function or count that does not fit the uniform's declared type stores nothing.
 void Uniform(const char* function, GLint location, GLsizei count, const GLfloat* values,
-             int floatsPerElement) {
+             int floatsPerElement, bool transpose = false) {
     State& s = S();
     if (s.recording) {
         UniformUpload upload{function, s.currentProgram, location, count, {}};
@@ -118,6 +118,15 @@ void Uniform(const char* function, GLint location, GLsizei count, const GLfloat*
     if (values != nullptr && elements > 0) {
         std::copy(values, values + elements * floatsPerElement,
                   uniform->values.begin() + first * floatsPerElement);
+        // A transposed matrix is sent row by row; OpenGL stores it column by column.
+        for (GLsizei element = 0; transpose && element < elements; ++element) {
+            float* matrix = &uniform->values[static_cast<size_t>((first + element) * 16)];
+            for (int row = 0; row < 4; ++row) {
+                for (int column = 0; column < row; ++column) {
+                    std::swap(matrix[row * 4 + column], matrix[column * 4 + row]);
+                }
+            }
+        }
     }
 }
 
@@ -551,8 +560,8 @@ void glUniform4fv(GLint location, GLsizei count, const GLfloat* value) {
     Uniform("glUniform4fv", location, count, value, 4);
 }
 
-void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean, const GLfloat* value) {
-    Uniform("glUniformMatrix4fv", location, count, value, 16);
+void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value) {
+    Uniform("glUniformMatrix4fv", location, count, value, 16, transpose != GL_FALSE);
 }
 
 void glUseProgram(GLuint program) {

@@ -72,6 +72,7 @@ TEST_F(SceneTest, SetUpLoadsTheNineFilesInOrderThenSetsTheInitialState) {
     EXPECT_EQ(fake::CallTextsOf({"glEnable"}),
               (std::vector<std::string>{"glEnable(2884)", "glEnable(2929)"}));
     EXPECT_EQ(fake::FindCall("glDepthFunc")->args[0], "515");
+    EXPECT_EQ(fake::GlDepthMask(), static_cast<GLboolean>(GL_TRUE));
     EXPECT_TRUE(fake::DebugOutput().empty());
 }
 
@@ -231,6 +232,9 @@ TEST_F(SceneTest, EveryFailurePointReleasesWhatWasMadeAndLeavesNothingAlive) {
         {"Yellow", "data/Yellow.material", nullptr,
          "The material file \"data/Yellow.material\" could not be opened", 8},
     };
+    // A full set-up first, so a failed one shows whether it made its materials anew.
+    ASSERT_TRUE(SetUpScene());
+    ReleaseScene();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         kelvo_test::ResetProcess();
@@ -256,7 +260,9 @@ TEST_F(SceneTest, EveryFailurePointReleasesWhatWasMadeAndLeavesNothingAlive) {
         // What the loads made was deleted again; the materials exist in any case.
         EXPECT_EQ(fake::CountCalls("glDeleteVertexArrays") + fake::CountCalls("glDeleteProgram"),
                   row.loadsBefore);
-        EXPECT_NE(g_scene.yellow, nullptr);
+        ASSERT_NE(g_scene.yellow, nullptr);
+        EXPECT_EQ(g_scene.yellow->uniformCount, 0u);  // never loaded this time
+        EXPECT_TRUE(g_scene.yellow->uniforms.empty());
         ExpectNothingAlive();
     }
 }

@@ -642,6 +642,10 @@ TEST_F(GlDoubleTest, ShadersCompileLinkAndExposeTheirUniformsLikeADriver) {
              glUniformMatrix4fv(glGetUniformLocation(program, "g_a"), 1, GL_FALSE, values);
          },
          GL_NO_ERROR, "g_a", std::vector<float>(values, values + 16)},
+        {"a transposed matrix", [&] {
+             glUniformMatrix4fv(glGetUniformLocation(program, "g_a"), 1, GL_TRUE, values);
+         },
+         GL_NO_ERROR, "g_a", {1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}},
         {"the whole array", [&] { glUniform4fv(tint, 2, values); }, GL_NO_ERROR, "tint",
          std::vector<float>(values, values + 8)},
         {"past the array's end", [&] { glUniform4fv(tint + 1, 2, values + 8); }, GL_NO_ERROR,

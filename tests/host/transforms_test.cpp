@@ -48,6 +48,9 @@ TEST_F(KelvoTest, TheStartingCameraLooksFromZTenWithNegativeZeroTranslationTerms
     const Matrix4 view =
         Matrix4::CreateWorldToView(Matrix4::CreateTransform(camera.orientation, camera.position));
 
+    EXPECT_EQ((std::vector<float>{camera.orientation.w, camera.orientation.x, camera.orientation.y,
+                                  camera.orientation.z}),
+              (std::vector<float>{1, 0, 0, 0}));
     // The identity, but for the negated camera position; the zero products keep their sign.
     const std::vector<uint32_t> expected = {kOne, 0, 0, kMinusZero,  0, kOne, 0, kMinusZero,
                                             0, 0, kOne, Bits(-10.0f), 0, 0, 0, kOne};
@@ -85,6 +88,36 @@ TEST_F(KelvoTest, ObjectTransformsTranslateAndQuaternionsRotate) {
         Matrix4::CreateTransform(Quaternion{half, half, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 0.0f});
     EXPECT_NEAR(quarter.elements[6], 1.0f, 1e-6f);   // e6 = 2yz + 2wx
     EXPECT_NEAR(quarter.elements[9], -1.0f, 1e-6f);  // e9 = 2yz - 2wx
+}
+
+// Inputs whose every element differs and is exact in single precision, so a wrong element, sign
+// or operand shows; the expected floats were worked out by hand from the formulas.
+TEST_F(KelvoTest, EveryMatrixElementFollowsItsFormula) {
+    // Deliberately not unit: nothing normalises the quaternion.
+    const Quaternion turned = {0.5f, 0.25f, -0.75f, 1.25f};
+    const Vector3 moved = {-2.0f, 0.375f, 1.25f};
+    const Matrix4 primes = {{1, 2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 0, 0, 0, 1}};
+    struct Row {
+        const char* name;
+        Matrix4 actual;
+        std::vector<float> expected;
+    };
+    const Row rows[] = {
+        {"transform of a turned, moved object", Matrix4::CreateTransform(turned, moved),
+         {-3.25f, 0.875f, 1.375f, -2.0f, -1.625f, -2.25f, -1.625f, 0.375f,
+          -0.125f, -2.125f, -0.25f, 1.25f, 0, 0, 0, 1}},
+        // Transposed block; translation -(1*5) - 7*17 - 19*31 and so on.
+        {"view of a general camera transform", Matrix4::CreateWorldToView(primes),
+         {1, 7, 19, -713, 2, 11, 23, -910, 3, 13, 29, -1135, 0, 0, 0, 1}},
+        {"view of a camera moved along all three axes",
+         Matrix4::CreateWorldToView(
+             Matrix4::CreateTransform(Quaternion{1, 0, 0, 0}, Vector3{1.5f, -2.25f, 7.0f})),
+         {1, 0, 0, -1.5f, 0, 1, 0, 2.25f, 0, 0, 1, -7.0f, 0, 0, 0, 1}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(std::vector<float>(row.actual.elements, row.actual.elements + 16), row.expected)
+            << row.name;
+    }
 }
 
 class UploadTest : public KelvoTest {
