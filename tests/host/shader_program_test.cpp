@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "tests/host/fixture.h"
+#include "tests/support/dirty_memory.h"
 
 namespace {
 
@@ -614,19 +615,6 @@ void APIENTRY ShaderivWithNegativeLength(GLuint shader, GLenum name, GLint* valu
     }
 }
 
-// Many freed blocks of the size, full of 'x', for the allocator to hand out again: a block that
-// should hold a NUL where nobody wrote one then shows it.
-void LeaveDirtyBlocks(size_t size) {
-    std::vector<void*> blocks(64);
-    for (void*& block : blocks) {
-        block = std::malloc(size);
-        std::memset(block, 'x', size);
-    }
-    for (void* block : blocks) {
-        std::free(block);
-    }
-}
-
 TEST_F(ShaderProgramTest, ALogWithoutItsNulStillEndsInsideItsBuffer) {
     const std::string reported = "0:1(1): error: syntax error\n";
     struct Row {
@@ -649,7 +637,7 @@ TEST_F(ShaderProgramTest, ALogWithoutItsNulStillEndsInsideItsBuffer) {
         const std::string path = WriteFile("a.vert", kVertexSource);
         ShaderProgram program{};
         program.programId = glCreateProgram();
-        LeaveDirtyBlocks(reported.size() + 1);
+        kelvo_test::LeaveDirtyBlocks(reported.size() + 1);
 
         EXPECT_FALSE(program.CompileAndAttachVertexShader(path.c_str()));
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/host/fixture.h"
+#include "tests/support/dirty_memory.h"
 
 namespace {
 
@@ -52,19 +53,6 @@ private:
     std::string folder_;
 };
 
-// Many freed blocks of the size, full of 'x', for the allocator to hand out again: a block that
-// should hold a NUL where nobody wrote one then shows it.
-void LeaveDirtyBlocks(size_t size) {
-    std::vector<void*> blocks(64);
-    for (void*& block : blocks) {
-        block = std::malloc(size);
-        std::memset(block, 'x', size);
-    }
-    for (void* block : blocks) {
-        std::free(block);
-    }
-}
-
 struct ReadableFile {
     const char* name;
     std::string bytes;
@@ -79,7 +67,7 @@ TEST_P(ShaderSourceReadTest, IsReadWholeWithANulAfterItsLastByte) {
     char* block = nullptr;
     uint32_t size = kUntouched;
     std::string text = "untouched";
-    LeaveDirtyBlocks(bytes.size() + 1);
+    kelvo_test::LeaveDirtyBlocks(bytes.size() + 1);
 
     ASSERT_TRUE(ReadShaderSourceFile(path.c_str(), &block, &size, &text));
 
