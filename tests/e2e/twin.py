@@ -455,6 +455,9 @@ STARTUP_FAILURE_CAPTION = "Kelvo Game Couldn't Start"
 # frames can be counted without looking at the screen.
 SWAP_TRACE = ":trace:wgl:glxdrv_wglSwapBuffers"
 WINEDEBUG_WITH_SWAPS = "-all,+debugstr,+wgl"
+# Any line of that channel: the game creates its window and context before it reads its data.
+WGL_CHANNEL = ":wgl:"
+START_ATTEMPTS = 3
 
 
 _DEBUGSTR = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
@@ -478,6 +481,8 @@ class Ending:
     boxes: list        # the captions of the boxes it showed and that were answered, in order
     frames: int        # buffer swaps seen before the window was closed
     crash: str         # Wine's crash report, if any
+    started: bool      # the game's own code ran: it made a WGL call, wrote output or a box
+    stderr_tail: str   # the last lines Wine wrote, for a report
 
 
 class Session:
@@ -506,6 +511,12 @@ class Session:
             (self.tmp / "owner.pid").write_text(str(os.getpid()))
             self.prefix = self.tmp / "prefix"
             harness.run(["cp", "-a", str(template), str(self.prefix)], timeout=300)
+            # One server for all the session's runs: left to itself it exits a few seconds
+            # after each run, and a run that starts as it goes can fail to start at all.
+            # It goes to the background, holding on to what it was given as output.
+            subprocess.run([self.wineserver, "-p"], env=harness.wine_env(self.prefix),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=harness.TOOL_TIMEOUT, check=True)
             self.xvfb = harness.Xvfb(self.tmp / "xvfb.log").start()
             self.x_env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
             self.x_env["DISPLAY"] = self.xvfb.display
@@ -551,7 +562,19 @@ class Session:
     def play(self, name, data_dir, close_after_frames=1, limit=harness.TEST_TIMEOUT):
         """Runs the game on a copy of `data_dir` as its data/ folder, the way a player meets it:
         a start-up failure box is answered with Return, and a game that draws frames is closed
-        with Alt+F4 once it has swapped `close_after_frames` times."""
+        with Alt+F4 once it has swapped `close_after_frames` times. A run in which Wine never
+        got as far as the game's first WGL call is Wine's failure, not the game's: it is run
+        again, twice at most."""
+        for attempt in range(1, START_ATTEMPTS + 1):
+            ending = self._play_once(f"{name}.{attempt}", data_dir, close_after_frames, limit)
+            if ending.started:
+                return ending
+            harness.log(f"{name}: Wine did not start the game (exit status {ending.status}); "
+                        f"its output ended:\n{ending.stderr_tail}")
+        raise harness.HarnessError(f"{name}: Wine did not start the game in {START_ATTEMPTS} "
+                                   f"tries; its output ended:\n{ending.stderr_tail}")
+
+    def _play_once(self, name, data_dir, close_after_frames, limit):
         run_dir = self.tmp / "runs" / name
         run_dir.mkdir(parents=True)
         shutil.copy2(self.exe, run_dir / self.exe.name)
@@ -602,7 +625,9 @@ class Session:
             if marker in text:
                 crash = text[text.index(marker):][:2000]
                 break
-        return Ending(proc.returncode, debug, boxes_seen, swaps_in(text), crash)
+        started = bool(debug) or bool(boxes_seen) or WGL_CHANNEL in text
+        return Ending(proc.returncode, debug, boxes_seen, swaps_in(text), crash, started,
+                      "\n".join(text.splitlines()[-20:]))
 
 
 def play_all(runs, sessions=2, limit=harness.TEST_TIMEOUT):
