@@ -960,14 +960,17 @@ def prepare(build, jobs):
 def second_chance(results, retry):
     """Gives the survivors (not those listed as equivalent) to retry, which runs them in the
     sanitizer build and answers their results in order; a survivor caught there is caught.
-    retry is not called when nothing survived."""
+    retry is not called when nothing survived. Returns how many were given and caught."""
     survivors = [r for r in results if r.outcome == "survived"]
     if not survivors:
-        return
+        return 0, 0
+    caught = 0
     for r, again in zip(survivors, retry([r.mutant for r in survivors]), strict=True):
         # A time-out there is no finding of the sanitizers, only of their cost.
         if again.outcome == "caught":
             r.outcome, r.detail = "caught", again.detail + " (sanitizers)"
+            caught += 1
+    return len(survivors), caught
 
 
 def evaluate(workshop, tester, mutant, text):
@@ -1048,7 +1051,10 @@ def main(argv=None):
         started = time.monotonic()
         done = list(pool.map(lambda m: evaluate(workshop, tester, m, texts[m.file]), batch))
         wrong += classify(done, equivalents)
-        second_chance(done, retry)
+        given, caught = second_chance(done, retry)
+        if given:
+            print(f"{folder}/: {caught} of the {given} survivors caught in the sanitizer build",
+                  flush=True)
         results += done
         c = tally(done)
         survivors = [r.mutant for r in done if r.outcome == "survived"]

@@ -165,7 +165,7 @@ class SecondChanceTest(unittest.TestCase):
             given.extend(survivors)
             return [mutate.Result(m, again[m.description], "Suite.Test") for m in survivors]
 
-        mutate.second_chance(results, retry)
+        self.assertEqual(mutate.second_chance(results, retry), (4, 1))
         self.assertEqual(given, mutants[2:])
         self.assertEqual([r.outcome for r in results],
                          ["caught", "equivalent", "caught", "survived", "survived", "survived"])
@@ -173,7 +173,9 @@ class SecondChanceTest(unittest.TestCase):
 
     def test_without_survivors_the_sanitizer_build_is_not_needed(self):
         results = [mutate.Result(m, "caught") for m in fixture_mutants()[:2]]
-        mutate.second_chance(results, lambda survivors: self.fail("retried " + str(survivors)))
+        self.assertEqual(
+            mutate.second_chance(results, lambda survivors: self.fail("retried " + str(survivors))),
+            (0, 0))
         self.assertEqual([r.outcome for r in results], ["caught", "caught"])
 
 
