@@ -969,6 +969,7 @@ def second_chance(results, retry):
         # A time-out there is no finding of the sanitizers, only of their cost.
         if again.outcome == "caught":
             r.outcome, r.detail = "caught", again.detail + " (sanitizers)"
+            print(f"caught in the sanitizer build: {format_survivor(r.mutant)}", flush=True)
             caught += 1
     return len(survivors), caught
 
