@@ -178,11 +178,12 @@ bool CompileAndAttachShader(GLuint programId, const char* path, const ShaderKind
 
 // Offset of the first NUL at or after start, or the size when there is none.
 size_t FindNul(const std::vector<unsigned char>& bytes, size_t start) {
-    if (start >= bytes.size()) {
-        return bytes.size();
+    for (size_t at = start; at < bytes.size(); ++at) {
+        if (bytes[at] == 0) {
+            return at;
+        }
     }
-    const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
-    return static_cast<size_t>(std::find(from, bytes.end(), 0) - bytes.begin());
+    return bytes.size();
 }
 
 }  // namespace

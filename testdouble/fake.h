@@ -177,6 +177,11 @@ void HoldFileOpen(const std::string& path, DWORD access, DWORD shareMode);
 void SetReadFileLimit(DWORD maximumBytesPerCall);  // 0: no limit
 int OpenFileHandles();
 
+// The C runtime's heap: from now on it cannot serve a request of `size` bytes or more (0: it
+// serves every request), as when memory runs out; Reset lifts it. Every block it does hand out
+// through malloc or new (std::nothrow) is full of a non-zero byte, as a reused block may be.
+void FailAllocationsFrom(size_t size);
+
 // ---- Device and rendering contexts ----
 
 // The display offers pixel formats 1 to kPixelFormats, and ChoosePixelFormat picks one that is

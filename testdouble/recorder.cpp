@@ -246,6 +246,7 @@ void Reset() {
         }
     }
     s = detail::State{};
+    FailAllocationsFrom(0);
 }
 
 }  // namespace fake

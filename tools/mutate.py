@@ -5,7 +5,9 @@ One source-level change (a mutant) at a time: the mutated file is written to a w
 overlay folder, the one object (or, for a header, each object that includes it) is compiled
 again with the mutate preset's own command, the game's shared library is relinked in the
 worker's folder, and the test program runs against it with --gtest_fail_fast, the test suites
-that caught this file's mutants before (or named after it) first. docs/testing.md says more.
+that caught this file's mutants before (or named after it) first. A mutant that survives and is
+not listed as equivalent runs again the same way in the mutate-asan build (AddressSanitizer and
+UBSan), made the first time it is needed; caught there, it is caught. docs/testing.md says more.
 """
 
 import argparse
@@ -29,8 +31,6 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 FOLDERS = ("app", "game", "graphics", "scene")
-BUILD = ROOT / "build" / "mutate"
-TEST_PROGRAM = BUILD / "tests" / "host" / "kelvo_host_tests"
 LIBRARY = "libkelvo_game.so"
 EQUIVALENTS = ROOT / "docs" / "testing.md"
 
@@ -691,12 +691,31 @@ UNUSED_ALLOWED = ["-Wno-unused-parameter", "-Wno-unused-variable", "-Wno-unused-
                   "-Wno-unused-but-set-variable", "-Wno-unused-but-set-parameter"]
 
 
-class Workshop:
-    """The mutate build's commands, and one private folder per worker for objects and library."""
+@dataclass
+class Build:
+    """A preset's build of the tests: the plain one, or the one with the sanitizers."""
+    preset: str
+    path: Path
+    preload: str = None  # a library preloaded into every test run
 
-    def __init__(self, jobs):
+    @property
+    def test_program(self):
+        return self.path / "tests" / "host" / "kelvo_host_tests"
+
+
+PLAIN = Build("mutate", ROOT / "build" / "mutate")
+# AddressSanitizer and UBSan, with their own leak check: what the plain build cannot see, such
+# as a read or write past a buffer that does not crash.
+SANITIZED = Build("mutate-asan", ROOT / "build" / "mutate-asan")
+
+
+class Workshop:
+    """A build's commands, and one private folder per worker for objects and library."""
+
+    def __init__(self, build, jobs):
+        self.where = build.path
         self.compile = {}  # source -> (directory, arguments, object)
-        for entry in json.loads((BUILD / "compile_commands.json").read_text()):
+        for entry in json.loads((build.path / "compile_commands.json").read_text()):
             source = Path(entry["file"]).resolve()
             if "kelvo_game.dir" in entry.get("output", entry["command"]):
                 arguments = shlex.split(entry["command"])
@@ -705,7 +724,8 @@ class Workshop:
                 self.compile[str(source.relative_to(ROOT))] = (entry["directory"], arguments,
                                                                output)
         self.precompiled = {}  # source -> its precompiled includes, when they could be made
-        self.link = shlex.split((BUILD / "CMakeFiles" / "kelvo_game.dir" / "link.txt").read_text())
+        self.link = shlex.split(
+            (build.path / "CMakeFiles" / "kelvo_game.dir" / "link.txt").read_text())
         self.includers = {}  # header -> sources whose objects include it
         for source, (directory, _, output) in self.compile.items():
             depfile = Path(directory, output + ".d")
@@ -715,7 +735,7 @@ class Workshop:
                     self.includers.setdefault(str(header.relative_to(ROOT)), []).append(source)
         self.workers = queue.Queue()
         for n in range(jobs):
-            folder = BUILD / "mutants" / f"worker{n}"
+            folder = build.path / "mutants" / f"worker{n}"
             shutil.rmtree(folder, ignore_errors=True)
             (folder / "src").mkdir(parents=True)
             self.workers.put(folder)
@@ -729,7 +749,7 @@ class Workshop:
             if line.strip() and not line.startswith(("#include", "//")):
                 break
             lines.append(line)
-        folder = BUILD / "mutants" / "precompiled"
+        folder = self.where / "mutants" / "precompiled"
         header = folder / (source + ".h")
         header.parent.mkdir(parents=True, exist_ok=True)
         header.write_text("\n".join(lines) + "\n")
@@ -782,7 +802,7 @@ class Workshop:
                 overlay.unlink()
         command = [replaced.get(a, a) for a in self.link]
         command[command.index("-o") + 1] = str(folder / LIBRARY)
-        result = run(command, cwd=BUILD)
+        result = run(command, cwd=self.where)
         return result.stderr if result.returncode != 0 else None
 
 
@@ -793,20 +813,20 @@ def leak_checker():
     return str(path) if result.returncode == 0 and path.is_file() else None
 
 
-LEAK_CHECKER = None  # set by prepare()
-
-
-def run_tests(folder, test_filter=None, timeout=None):
-    """(exit code or None on time-out, output) of the test program against folder's library."""
-    command = [str(TEST_PROGRAM), "--gtest_fail_fast", "--gtest_brief=1"]
+def run_tests(build, folder, test_filter=None, timeout=None):
+    """(exit code or None on time-out, output) of the build's test program against folder's
+    library."""
+    command = [str(build.test_program), "--gtest_fail_fast", "--gtest_brief=1"]
     if test_filter:
         command.append("--gtest_filter=" + test_filter)
-    env = dict(os.environ, LD_LIBRARY_PATH=str(folder))
-    if LEAK_CHECKER:
-        # The host build's leak check, without its instrumentation: a leak fails the run.
-        env["LD_PRELOAD"] = LEAK_CHECKER
+    # Every symbol bound at start-up, as in the host build's one static program: a lazily bound
+    # first call of the game's would run the dynamic linker where its locals are about to go,
+    # and overwrite what a test left there to show a local the code forgot to set.
+    env = dict(os.environ, LD_LIBRARY_PATH=str(folder), LD_BIND_NOW="1")
+    if build.preload:
+        env["LD_PRELOAD"] = build.preload
     try:
-        result = run(command, cwd=TEST_PROGRAM.parent, env=env, timeout=timeout)
+        result = run(command, cwd=build.test_program.parent, env=env, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None, ""
     return result.returncode, result.stdout + result.stderr
@@ -815,11 +835,11 @@ def run_tests(folder, test_filter=None, timeout=None):
 class Tester:
     """Runs the tests for one mutant: the suites likely to catch it first, then the rest."""
 
-    def __init__(self, timeout):
-        self.timeout = timeout
-        listing = BUILD / "mutants" / "tests.json"
-        result = run([str(TEST_PROGRAM), "--gtest_list_tests", f"--gtest_output=json:{listing}"],
-                     cwd=TEST_PROGRAM.parent)
+    def __init__(self, build, timeout):
+        self.build, self.timeout = build, timeout
+        listing = build.path / "mutants" / "tests.json"
+        result = run([str(build.test_program), "--gtest_list_tests",
+                      f"--gtest_output=json:{listing}"], cwd=build.test_program.parent)
         if result.returncode != 0:
             raise SystemExit("mutate: the test program cannot list its tests:\n" + result.stdout)
         self.suites = {}  # suite -> the stem of its test file, e.g. game_test
@@ -842,7 +862,7 @@ class Tester:
         first = self.first_suites(source)
         filters = [":".join(s + ".*" for s in first), "-" + ":".join(s + ".*" for s in first)]
         for test_filter in (filters if first else [None]):
-            code, output = run_tests(folder, test_filter, self.timeout)
+            code, output = run_tests(self.build, folder, test_filter, self.timeout)
             if code is None:
                 return "timeout", f"no result within {self.timeout:.0f} s"
             if code != 0:
@@ -911,30 +931,47 @@ def minutes(seconds):
     return f"{int(seconds // 60)}m{int(seconds % 60):02d}s"
 
 
-def prepare(jobs):
-    global LEAK_CHECKER
-    LEAK_CHECKER = leak_checker()
-    log = BUILD.parent / "mutate.log"
-    BUILD.parent.mkdir(exist_ok=True)
+def prepare(build, jobs):
+    """Configures and builds the preset, and checks that the unmutated tests pass against each
+    worker's library: (workshop, tester, seconds a run)."""
+    log = build.path.parent / f"{build.preset}.log"
+    build.path.parent.mkdir(exist_ok=True)
     with open(log, "w") as out:
-        for command in (["cmake", "--preset", "mutate"],
-                        ["cmake", "--build", "--preset", "mutate", "--target", "kelvo_host_tests"]):
+        for command in (["cmake", "--preset", build.preset],
+                        ["cmake", "--build", "--preset", build.preset, "--target",
+                         "kelvo_host_tests"]):
             if subprocess.run(command, cwd=ROOT, stdout=out, stderr=subprocess.STDOUT).returncode:
-                raise SystemExit(f"mutate: the mutate build failed; see {log}")
-    workshop = Workshop(jobs)
-    # The unmutated tests, against each worker's own library, must pass first.
+                raise SystemExit(f"mutate: the {build.preset} build failed; see {log}")
+    workshop = Workshop(build, jobs)
     started = time.monotonic()
     for folder in list(workshop.workers.queue):
         error = workshop.build(folder)
         if error:
             raise SystemExit("mutate: the game's library does not link:\n" + error)
-        code, output = run_tests(folder)
+        code, output = run_tests(build, folder)
         if code != 0:
             print(output[-3000:])
-            raise SystemExit("mutate: the unmutated tests fail; mutation testing needs them to "
-                             "pass first")
+            raise SystemExit(f"mutate: the unmutated tests fail in the {build.preset} build; "
+                             "mutation testing needs them to pass first")
     per_run = (time.monotonic() - started) / jobs
-    return workshop, Tester(timeout=max(30.0, 10 * per_run)), per_run
+    return workshop, Tester(build, timeout=max(30.0, 10 * per_run)), per_run
+
+
+def second_chance(results, retry):
+    """Gives the survivors (not those listed as equivalent) to retry, which runs them in the
+    sanitizer build and answers their results in order; a survivor caught there is caught.
+    retry is not called when nothing survived. Returns how many were given and caught."""
+    survivors = [r for r in results if r.outcome == "survived"]
+    if not survivors:
+        return 0, 0
+    caught = 0
+    for r, again in zip(survivors, retry([r.mutant for r in survivors]), strict=True):
+        # A time-out there is no finding of the sanitizers, only of their cost.
+        if again.outcome == "caught":
+            r.outcome, r.detail = "caught", again.detail + " (sanitizers)"
+            print(f"caught in the sanitizer build: {format_survivor(r.mutant)}", flush=True)
+            caught += 1
+    return len(survivors), caught
 
 
 def evaluate(workshop, tester, mutant, text):
@@ -952,8 +989,9 @@ def evaluate(workshop, tester, mutant, text):
 def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="scripts/mutate", description="Mutation testing of the game's sources against the "
-        "host unit tests. Ends with 'N mutants, K caught, E equivalent, S survived' and exits "
-        "non-zero when S > 0.")
+        "host unit tests. A survivor not listed as equivalent gets a second run in the sanitizer "
+        "build (mutate-asan). Ends with 'N mutants, K caught, E equivalent, S survived' and "
+        "exits non-zero when S > 0.")
     parser.add_argument("files", nargs="*", help="sources to mutate (default: every .cpp and .h "
                         "in app/, game/, graphics/ and scene/)")
     parser.add_argument("--changed", nargs="?", const="HEAD", metavar="BASE",
@@ -987,7 +1025,9 @@ def main(argv=None):
         print(summary([])[0])
         return 0
     equivalents = read_equivalents(EQUIVALENTS.read_text()) if EQUIVALENTS.exists() else []
-    workshop, tester, per_run = prepare(args.jobs)
+    # GCC's LeakSanitizer runtime: the host build's leak check without its instrumentation.
+    PLAIN.preload = leak_checker()
+    workshop, tester, per_run = prepare(PLAIN, args.jobs)
     print(f"Baseline: the unmutated tests pass ({per_run:.1f} s a run); a mutant's tests time out "
           f"after {tester.timeout:.0f} s. {len(mutants)} mutants, {args.jobs} at a time.",
           flush=True)
@@ -995,6 +1035,16 @@ def main(argv=None):
     results, wrong = [], []
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
     list(pool.map(workshop.precompile, sorted({m.file for m in mutants if m.file.endswith(".cpp")})))
+    sanitized = []  # the sanitizer build's workshop and tester, once a survivor needs them
+
+    def retry(survivors):
+        if not sanitized:
+            print(f"Building {SANITIZED.preset} for the survivors' second chance.", flush=True)
+            sanitized.extend(prepare(SANITIZED, args.jobs)[:2])
+        files = sorted({m.file for m in survivors if m.file.endswith(".cpp")}
+                       - set(sanitized[0].precompiled))
+        list(pool.map(sanitized[0].precompile, files))
+        return list(pool.map(lambda m: evaluate(*sanitized, m, texts[m.file]), survivors))
     for folder in FOLDERS:
         batch = [m for m in mutants if m.file.split("/")[0] == folder]
         if not batch:
@@ -1002,6 +1052,10 @@ def main(argv=None):
         started = time.monotonic()
         done = list(pool.map(lambda m: evaluate(workshop, tester, m, texts[m.file]), batch))
         wrong += classify(done, equivalents)
+        given, caught = second_chance(done, retry)
+        if given:
+            print(f"{folder}/: {caught} of the {given} survivors caught in the sanitizer build",
+                  flush=True)
         results += done
         c = tally(done)
         survivors = [r.mutant for r in done if r.outcome == "survived"]

@@ -297,6 +297,15 @@ TEST_F(MaterialTest, RefusesFilesThatDoNotHoldWhatTheyPromise) {
                   "The material file \"" + std::string(unreadable) + "\" could not be read");
         EXPECT_TRUE(material_.fileBytes.empty());
     }
+    // A file larger than the heap can give is refused the same way, and nothing of it kept.
+    const std::string huge = Write("huge.material", "");
+    std::filesystem::resize_file(huge, uintmax_t{1} << 30);
+    fake::FailAllocationsFrom(size_t{1} << 30);
+    EXPECT_FALSE(material_.Load(huge.c_str()));
+    fake::FailAllocationsFrom(0);
+    EXPECT_EQ(fake::DebugOutput().back(),
+              "The material file \"" + huge + "\" is too large to read");
+    EXPECT_TRUE(material_.fileBytes.empty());
     Material noProgram = {};
     const std::string good = Write("good.material", MaterialBytes("good.program", {}));
     EXPECT_FALSE(noProgram.Load(good.c_str()));

@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "tests/host/fixture.h"
-#include "tests/support/dirty_memory.h"
 
 namespace {
 
@@ -345,6 +344,24 @@ TEST_F(ShaderProgramTest, AnEmptyShaderPathFailsToOpenAndTheOtherShaderIsAttache
 
 // ---- The build's failures ----
 
+// A driver that answers the log length query of shaders (glGetShaderiv) or programs
+// (glGetProgramiv) with a length the heap cannot serve.
+constexpr GLint kUnservableLogLength = 1 << 30;
+glGetShaderivProc g_driverGetiv = nullptr;
+
+void APIENTRY GetivWithUnservableLogLength(GLuint object, GLenum name, GLint* value) {
+    g_driverGetiv(object, name, value);
+    if (name == GL_INFO_LOG_LENGTH) {
+        *value = kUnservableLogLength;
+    }
+}
+
+void ReportUnservableLogLength(glGetShaderivProc& query) {
+    g_driverGetiv = query;
+    query = GetivWithUnservableLogLength;
+    fake::FailAllocationsFrom(kUnservableLogLength);
+}
+
 struct BuildFailure {
     const char* name;
     std::function<void()> inject;
@@ -404,6 +421,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { fake::ScriptCall("glGetProgramiv", 1, FailsWithGlError(GL_INVALID_ENUM)); },
                      "glGetProgramiv",
                      "OpenGL failed to get the length of the program link info: invalid enumerant"},
+        BuildFailure{"LogCannotBeAllocated", [] { ReportUnservableLogLength(glGetProgramiv); },
+                     "glGetProgramiv",
+                     "Failed to allocate 1073741824 bytes for the link log of the program"},
         BuildFailure{"LogRaises",
                      [] {
                          LinkWithLog(true, "warning: nothing to optimise\n");
@@ -516,6 +536,11 @@ const CompileFailure kCompileFailures[] = {
      ShaderMade::Named,
      "OpenGL failed to get the length of the vertex shader compilation info: invalid enumerant",
      "OpenGL failed to get the length of the fragment shader compilation info: invalid enumerant"},
+    {"LogCannotBeAllocated",
+     [] { ReportUnservableLogLength(glGetShaderiv); },
+     ShaderMade::Named,
+     "Failed to allocate 1073741824 bytes for the compilation log of the vertex shader",
+     "Failed to allocate 1073741824 bytes for the compilation log of the fragment shader"},
     {"LogRaises",
      [] {
          CompileWithLog(true, "0:4(1): warning: extension not supported\n");
@@ -637,7 +662,6 @@ TEST_F(ShaderProgramTest, ALogWithoutItsNulStillEndsInsideItsBuffer) {
         const std::string path = WriteFile("a.vert", kVertexSource);
         ShaderProgram program{};
         program.programId = glCreateProgram();
-        kelvo_test::LeaveDirtyBlocks(reported.size() + 1);
 
         EXPECT_FALSE(program.CompileAndAttachVertexShader(path.c_str()));
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/host/fixture.h"
-#include "tests/support/dirty_memory.h"
 
 namespace {
 
@@ -67,7 +66,6 @@ TEST_P(ShaderSourceReadTest, IsReadWholeWithANulAfterItsLastByte) {
     char* block = nullptr;
     uint32_t size = kUntouched;
     std::string text = "untouched";
-    kelvo_test::LeaveDirtyBlocks(bytes.size() + 1);
 
     ASSERT_TRUE(ReadShaderSourceFile(path.c_str(), &block, &size, &text));
 
@@ -94,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadableFile>& param) { return param.param.name; });
 
 // The step whose failure gives the text; later steps show what the caller is left with.
-enum class Step { Open, Size, Read, Close };
+enum class Step { Open, Size, Allocate, Read, Close };
 
 struct ReadFailure {
     const char* name;
@@ -102,6 +100,7 @@ struct ReadFailure {
     Step failsAt;
     const char* text;
     bool closeFails = false;
+    bool endsWithThePath = false;
 };
 
 void PrintTo(const ReadFailure& row, std::ostream* out) {
@@ -123,13 +122,13 @@ TEST_P(ShaderSourceFailureTest, GivesItsTextAndLeavesOnlyWhatTheCallerMustFree) 
     EXPECT_FALSE(ReadShaderSourceFile(path.c_str(), &block, &size, wantsText ? &text : nullptr));
 
     if (wantsText) {
-        EXPECT_EQ(text, row.text);
+        EXPECT_EQ(text, row.text + (row.endsWithThePath ? path : ""));
     } else {
         EXPECT_EQ(text, "old text");
         EXPECT_EQ(fake::CountCalls("FormatMessageA"), 0);
     }
     // The block size is stored once the size is known and fits.
-    if (row.failsAt >= Step::Read) {
+    if (row.failsAt >= Step::Allocate) {
         EXPECT_EQ(size, std::filesystem::file_size(path) + 1);
     } else {
         EXPECT_EQ(size, kUntouched);
@@ -178,6 +177,14 @@ const ReadFailure kReadFailures[] = {
          return test.WriteSparseFile("huge.glsl", 0x100000005u);
      },
      Step::Size, "The shader file is too large to read: 4294967301 bytes"},
+    {"LargestBlockCannotBeAllocated",
+     // The largest size that fits passes the size check and meets a heap that cannot give it.
+     [](const ShaderSourceTest& test) {
+         fake::FailAllocationsFrom(size_t{1} << 30);
+         return test.WriteSparseFile("huge.glsl", 0xFFFFFFFEu);
+     },
+     Step::Allocate, "Failed to allocate 4294967295 bytes to read in the shader program ", false,
+     true},
     {"ReadFails",
      [](const ShaderSourceTest& test) {
          fake::ScriptCall("ReadFile", 1, fake::Fails(FALSE, fake::kErrorNotEnoughMemory));

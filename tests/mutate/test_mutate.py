@@ -152,6 +152,33 @@ class EquivalentsTest(unittest.TestCase):
         self.assertTrue(all(r.outcome == "caught" for r in results))
 
 
+class SecondChanceTest(unittest.TestCase):
+    def test_only_survivors_run_again_and_only_a_failure_there_catches_them(self):
+        mutants = fixture_mutants()[:6]
+        first = ["caught", "equivalent", "survived", "survived", "survived", "survived"]
+        again = {mutants[2].description: "caught", mutants[3].description: "timeout",
+                 mutants[4].description: "not built", mutants[5].description: "survived"}
+        results = [mutate.Result(m, o) for m, o in zip(mutants, first)]
+        given = []
+
+        def retry(survivors):
+            given.extend(survivors)
+            return [mutate.Result(m, again[m.description], "Suite.Test") for m in survivors]
+
+        self.assertEqual(mutate.second_chance(results, retry), (4, 1))
+        self.assertEqual(given, mutants[2:])
+        self.assertEqual([r.outcome for r in results],
+                         ["caught", "equivalent", "caught", "survived", "survived", "survived"])
+        self.assertEqual(results[2].detail, "Suite.Test (sanitizers)")
+
+    def test_without_survivors_the_sanitizer_build_is_not_needed(self):
+        results = [mutate.Result(m, "caught") for m in fixture_mutants()[:2]]
+        self.assertEqual(
+            mutate.second_chance(results, lambda survivors: self.fail("retried " + str(survivors))),
+            (0, 0))
+        self.assertEqual([r.outcome for r in results], ["caught", "caught"])
+
+
 class SummaryTest(unittest.TestCase):
     def test_the_closing_line_and_the_exit_status(self):
         m = fixture_mutants()[0]
