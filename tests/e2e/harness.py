@@ -138,12 +138,13 @@ def outside(path):
     return Path(path) if WINE_ROOT is None else WINE_ROOT / str(path).lstrip("/")
 
 
-def wine_command(argv, cwd="/"):
+def wine_command(argv, cwd=None):
     """The command that runs argv (Wine's tools named as Wine sees them) where Wine runs, in
-    the folder cwd of this machine. In the chroot the process keeps the PID of the command."""
+    the folder cwd of this machine if given. In the chroot the process keeps the PID of the
+    command."""
     if WINE_ROOT is None:
         return [str(a) for a in argv]
-    return [str(ENV_SCRIPT), "run", str(inside(cwd))] + [str(a) for a in argv]
+    return [str(ENV_SCRIPT), "run", str(inside(cwd)) if cwd else "/"] + [str(a) for a in argv]
 
 
 def require_win32_env():
@@ -152,7 +153,11 @@ def require_win32_env():
     reason = WIN32_ENV / "unavailable"
     if reason.exists():
         raise unittest.SkipTest("32-bit set-up unavailable: " + reason.read_text().strip())
-    if not (WIN32_ENV / "registered").exists():
+    try:
+        holder = int((WIN32_ENV / "registered").read_text())
+    except (OSError, ValueError):
+        holder = None
+    if holder is None or not _alive(holder):
         raise HarnessError(f"qemu-i386 is not registered for {WIN32_ENV}: run "
                            "`scripts/win32-env fixture-up` (CTest's e2e.win32.setup does)")
 
@@ -185,6 +190,18 @@ def find_wine64():
         if line.endswith("/wine64") and os.path.isfile(line) and os.access(line, os.X_OK):
             return line
     raise HarnessError("wine64 not found (install the wine64 package or set KELVO_WINE64)")
+
+
+def game_loader(wine64, exe):
+    """The Wine loader that runs exe in its own process: wine64 for a 64-bit exe; for a 32-bit
+    one (in the chroot) the 32-bit loader beside it, since wine64 would start it as a child of
+    its own, under another PID."""
+    with open(exe, "rb") as f:
+        head = f.read(4096)
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    if WINE_ROOT is not None and head[pe + 4:pe + 6] == b"\x4c\x01":  # IMAGE_FILE_MACHINE_I386
+        return os.path.join(os.path.dirname(wine64), "wine")
+    return wine64
 
 
 def find_wineserver(wine64):
@@ -274,6 +291,10 @@ def ensure_prefix_template(timeout=PREFIX_BUILD_TIMEOUT):
         if "ShowCrashDialog" not in (work / "user.reg").read_text(errors="replace"):
             shutil.rmtree(work, ignore_errors=True)
             raise HarnessError("ShowCrashDialog was not saved in the new prefix")
+        # Wine makes the 32-bit half only when it can run 32-bit code (in the chroot: qemu).
+        if WINE_ROOT is not None and not (work / "drive_c/windows/syswow64/kernel32.dll").exists():
+            shutil.rmtree(work, ignore_errors=True)
+            raise HarnessError("the new prefix has no 32-bit half: is qemu-i386 registered?")
         (work / ".kelvo-ready").write_text(version + "\n")
         os.rename(work, template)
         log(f"Wine prefix template ready in {time.monotonic() - started:.0f} s")
@@ -624,12 +645,13 @@ class Game:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             # Own session: the kill in cleanup reaches only this game's process group.
             self.proc = subprocess.Popen(
-                wine_command([wine64, self.exe.name] + self.args, cwd=self.game_dir),
+                wine_command([game_loader(wine64, self.exe), self.exe.name] + self.args,
+                             cwd=self.game_dir),
                 cwd=self.game_dir,
                 env={**wine_env(self.prefix, self.display), **self.env}, stdin=subprocess.DEVNULL,
                 stdout=out, stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
-        # wine64 (and in the chroot every step that leads to it) execs the game in the same
-        # process, so this is the PID Wine writes into _NET_WM_PID.
+        # The loader (and in the chroot every step that leads to it) execs the game in the
+        # same process, so this is the PID Wine writes into _NET_WM_PID.
         self.pid = self.proc.pid
         log(f"started {self.exe.name} pid {self.pid} on {self.display}")
 
