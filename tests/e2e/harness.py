@@ -25,6 +25,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -115,9 +116,65 @@ def _die_with_parent():
         pass
 
 
+# ---------------------------------------------------------------- where Wine runs
+
+# With KELVO_WIN32_ENV set, Wine runs in the chroot that scripts/win32-env keeps in that folder
+# (the 32-bit exe runs there, under emulation): the prefix, the game's folder and every Wine
+# command live inside it. Unset, Wine runs on this machine.
+WIN32_ENV = Path(os.environ["KELVO_WIN32_ENV"]).resolve() if os.environ.get("KELVO_WIN32_ENV") else None
+WINE_ROOT = WIN32_ENV / "root" if WIN32_ENV else None
+ENV_SCRIPT = REPO_ROOT / "scripts" / "win32-env"
+
+
+def inside(path):
+    """A path of this machine as Wine sees it."""
+    if WINE_ROOT is None:
+        return Path(path)
+    return Path("/") / Path(path).resolve().relative_to(WINE_ROOT)
+
+
+def outside(path):
+    """A path as Wine sees it, on this machine."""
+    return Path(path) if WINE_ROOT is None else WINE_ROOT / str(path).lstrip("/")
+
+
+def wine_command(argv, cwd=None):
+    """The command that runs argv (Wine's tools named as Wine sees them) where Wine runs, in
+    the folder cwd of this machine if given. In the chroot the process keeps the PID of the
+    command."""
+    if WINE_ROOT is None:
+        return [str(a) for a in argv]
+    return [str(ENV_SCRIPT), "run", str(inside(cwd)) if cwd else "/"] + [str(a) for a in argv]
+
+
+def require_win32_env():
+    """Skips the test when scripts/win32-env found that the chroot cannot be had here; fails
+    when it was not set up."""
+    reason = WIN32_ENV / "unavailable"
+    if reason.exists():
+        raise unittest.SkipTest("32-bit set-up unavailable: " + reason.read_text().strip())
+    try:
+        holder = int((WIN32_ENV / "registered").read_text())
+    except (OSError, ValueError):
+        holder = None
+    if holder is None or not _alive(holder):
+        raise HarnessError(f"qemu-i386 is not registered for {WIN32_ENV}: run "
+                           "`scripts/win32-env fixture-up` (CTest's e2e.win32.setup does)")
+
+
+def temp_root():
+    """Where run folders go: the chroot's /tmp when Wine runs there."""
+    return str(WINE_ROOT / "tmp") if WINE_ROOT else tempfile.gettempdir()
+
+
 # ---------------------------------------------------------------- wine tools
 
 def find_wine64():
+    if WINE_ROOT is not None:
+        # Debian's launcher in the chroot, named as Wine sees it.
+        if not os.access(outside("/usr/lib/wine/wine64"), os.X_OK):
+            raise HarnessError(f"no wine64 in {WINE_ROOT}: run scripts/win32-env prepare")
+        return "/usr/lib/wine/wine64"
     explicit = os.environ.get("KELVO_WINE64")
     candidates = [explicit] if explicit else []
     candidates += [shutil.which("wine64"), "/usr/lib/wine/wine64"]
@@ -135,8 +192,24 @@ def find_wine64():
     raise HarnessError("wine64 not found (install the wine64 package or set KELVO_WINE64)")
 
 
+def game_loader(wine64, exe):
+    """The Wine loader that runs exe in its own process: wine64 for a 64-bit exe; for a 32-bit
+    one (in the chroot) the 32-bit loader beside it, since wine64 would start it as a child of
+    its own, under another PID."""
+    with open(exe, "rb") as f:
+        head = f.read(4096)
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    if WINE_ROOT is not None and head[pe + 4:pe + 6] == b"\x4c\x01":  # IMAGE_FILE_MACHINE_I386
+        return os.path.join(os.path.dirname(wine64), "wine")
+    return wine64
+
+
 def find_wineserver(wine64):
     folder = os.path.dirname(wine64)
+    if WINE_ROOT is not None:
+        for c in (os.path.join(folder, "wineserver"), os.path.join(folder, "wineserver64")):
+            if os.access(outside(c), os.X_OK):
+                return c
     for c in (os.path.join(folder, "wineserver"), os.path.join(folder, "wineserver64"),
               shutil.which("wineserver")):
         if c and os.access(c, os.X_OK):
@@ -154,7 +227,7 @@ def _clean_env():
 
 def wine_env(prefix, display=None):
     env = _clean_env()
-    env["WINEPREFIX"] = str(prefix)
+    env["WINEPREFIX"] = str(inside(prefix))
     env["WINEDLLOVERRIDES"] = DLL_OVERRIDES
     env["WINEDEBUG"] = "-all,+debugstr"
     if display:
@@ -166,8 +239,8 @@ def stop_prefix(prefix, wineserver, timeout=30):
     """Ends every process of this one prefix (never by name) and waits for its server."""
     env = wine_env(prefix)
     try:
-        run([wineserver, "-k"], env=env, timeout=timeout, check=False)
-        run([wineserver, "-w"], env=env, timeout=timeout, check=False)
+        run(wine_command([wineserver, "-k"]), env=env, timeout=timeout, check=False)
+        run(wine_command([wineserver, "-w"]), env=env, timeout=timeout, check=False)
     except HarnessError as e:
         log(f"wineserver did not stop for {prefix}: {e}")
 
@@ -175,6 +248,8 @@ def stop_prefix(prefix, wineserver, timeout=30):
 # ---------------------------------------------------------------- prefix template
 
 def cache_dir():
+    if WINE_ROOT is not None:
+        return WINE_ROOT / "var" / "cache" / "kelvo-e2e"
     return Path(os.environ.get("KELVO_E2E_CACHE") or REPO_ROOT / "build" / "e2e-cache")
 
 
@@ -182,7 +257,7 @@ def ensure_prefix_template(timeout=PREFIX_BUILD_TIMEOUT):
     """Returns a ready Wine prefix to copy, building it once under a file lock."""
     wine64 = find_wine64()
     wineserver = find_wineserver(wine64)
-    version = run([wine64, "--version"], env=_clean_env()).stdout.strip() or "wine"
+    version = run(wine_command([wine64, "--version"]), env=_clean_env()).stdout.strip() or "wine"
     root = cache_dir()
     root.mkdir(parents=True, exist_ok=True)
     # Keyed by Wine version so an upgraded Wine gets a fresh prefix.
@@ -203,11 +278,12 @@ def ensure_prefix_template(timeout=PREFIX_BUILD_TIMEOUT):
         started = time.monotonic()
         env = wine_env(work)
         try:
-            run([wine64, "wineboot", "-i"], env=env, timeout=timeout)
-            run([wine64, "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
-                 "/t", "REG_DWORD", "/d", "0", "/f"], env=env, timeout=timeout)
+            run(wine_command([wine64, "wineboot", "-i"]), env=env, timeout=timeout)
+            run(wine_command([wine64, "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v",
+                              "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f"]),
+                env=env, timeout=timeout)
             # The registry reaches disk only when the prefix's server exits.
-            run([wineserver, "-w"], env=env, timeout=timeout)
+            run(wine_command([wineserver, "-w"]), env=env, timeout=timeout)
         except BaseException:
             stop_prefix(work, wineserver)
             shutil.rmtree(work, ignore_errors=True)
@@ -215,6 +291,10 @@ def ensure_prefix_template(timeout=PREFIX_BUILD_TIMEOUT):
         if "ShowCrashDialog" not in (work / "user.reg").read_text(errors="replace"):
             shutil.rmtree(work, ignore_errors=True)
             raise HarnessError("ShowCrashDialog was not saved in the new prefix")
+        # Wine makes the 32-bit half only when it can run 32-bit code (in the chroot: qemu).
+        if WINE_ROOT is not None and not (work / "drive_c/windows/syswow64/kernel32.dll").exists():
+            shutil.rmtree(work, ignore_errors=True)
+            raise HarnessError("the new prefix has no 32-bit half: is qemu-i386 registered?")
         (work / ".kelvo-ready").write_text(version + "\n")
         os.rename(work, template)
         log(f"Wine prefix template ready in {time.monotonic() - started:.0f} s")
@@ -473,7 +553,7 @@ def _alive(pid):
 def _sweep_stale_runs(wineserver):
     """Removes the temp folders (and prefix processes) of runs whose test process was
     killed outright, e.g. by CTest's timeout, so they could not clean up."""
-    for d in Path(tempfile.gettempdir()).glob(RUN_DIR_PREFIX + "*"):
+    for d in Path(temp_root()).glob(RUN_DIR_PREFIX + "*"):
         try:
             owner = int((d / "owner.pid").read_text())
         except (OSError, ValueError):
@@ -514,6 +594,8 @@ class Game:
     # -- lifecycle
 
     def __enter__(self):
+        if WIN32_ENV is not None:
+            require_win32_env()
         self._install_handlers()
         try:
             # Building the shared prefix may take minutes; it is not charged to the test.
@@ -542,7 +624,7 @@ class Game:
         wine64 = find_wine64()
         self.wineserver = find_wineserver(wine64)
         _sweep_stale_runs(self.wineserver)
-        self.tmp = Path(tempfile.mkdtemp(prefix=RUN_DIR_PREFIX))
+        self.tmp = Path(tempfile.mkdtemp(prefix=RUN_DIR_PREFIX, dir=temp_root()))
         (self.tmp / "owner.pid").write_text(str(os.getpid()))
         self.prefix = self.tmp / "prefix"
         run(["cp", "-a", str(self.template), str(self.prefix)], timeout=300)
@@ -563,11 +645,13 @@ class Game:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             # Own session: the kill in cleanup reaches only this game's process group.
             self.proc = subprocess.Popen(
-                [wine64, self.exe.name] + self.args, cwd=self.game_dir,
+                wine_command([game_loader(wine64, self.exe), self.exe.name] + self.args,
+                             cwd=self.game_dir),
+                cwd=self.game_dir,
                 env={**wine_env(self.prefix, self.display), **self.env}, stdin=subprocess.DEVNULL,
                 stdout=out, stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
-        # wine64 execs the game in the same process, so this is the PID Wine
-        # writes into _NET_WM_PID.
+        # The loader (and in the chroot every step that leads to it) execs the game in the
+        # same process, so this is the PID Wine writes into _NET_WM_PID.
         self.pid = self.proc.pid
         log(f"started {self.exe.name} pid {self.pid} on {self.display}")
 
