@@ -83,12 +83,17 @@ def check_arch(arch, dist, version, source_dir, build_exe, scratch):
         archive.extractall(os.path.join(scratch, name + "-symbols"))
 
     unpacked = os.path.join(scratch, name)
-    readme = open(os.path.join(unpacked, "README.txt"), encoding="utf-8").read()
+    texts = {}
+    for file in ("README.txt", "LICENSE.txt"):
+        raw = open(os.path.join(unpacked, file), "rb").read()
+        # Windows line ends throughout, for Notepad before Windows 10.
+        if raw.count(b"\n") != raw.count(b"\r\n") or not raw.endswith(b"\r\n"):
+            faults.append(f"{name}: {file} does not end every line in CR LF")
+        texts[file] = raw.replace(b"\r\n", b"\n").decode("utf-8")
     for text in README_TEXTS + [version]:
-        if text not in readme:
+        if text not in texts["README.txt"]:
             faults.append(f"{name}: README.txt does not mention '{text}'")
-    license_text = open(os.path.join(unpacked, "LICENSE.txt"), "rb").read()
-    if license_text != open(os.path.join(source_dir, "LICENSE"), "rb").read():
+    if texts["LICENSE.txt"] != open(os.path.join(source_dir, "LICENSE"), encoding="utf-8").read():
         faults.append(f"{name}: LICENSE.txt is not the repository's LICENSE")
 
     exe = os.path.join(unpacked, "KelvoGame.exe")
