@@ -1,5 +1,6 @@
 #include "graphics/file_bytes.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 
@@ -35,8 +36,8 @@ struct OpenFile {
 bool ReadAll(int descriptor, unsigned char* buffer, size_t size) {
     while (size > 0) {
         // A single read takes at most an int's worth of bytes on Windows.
-        const size_t chunk = size < INT_MAX ? size : INT_MAX;
-        const auto count = read(descriptor, buffer, static_cast<unsigned int>(chunk));
+        const auto count =
+            read(descriptor, buffer, static_cast<unsigned int>(std::min<size_t>(size, INT_MAX)));
         if (count <= 0) {
             return false;
         }
