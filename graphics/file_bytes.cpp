@@ -1,51 +1,88 @@
 #include "graphics/file_bytes.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <algorithm>
+#include <climits>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The descriptor calls below are the ones C++ file streams make underneath; calling them directly
+// keeps the C++ library's locale machinery, which file streams bring along, out of the exe.
+#ifndef O_BINARY
+#define O_BINARY 0  // only Windows has a text mode to turn off
+#endif
+
+namespace {
+
+void SetProblem(std::string* problem, const char* text) {
+    if (problem != nullptr) {
+        *problem = text;
+    }
+}
+
+// Closes the file on every path out of ReadWholeFile.
+struct OpenFile {
+    int descriptor;
+    ~OpenFile() {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
+    }
+};
+
+// Reads until the buffer is full or the file ends; false on a read error or an early end.
+bool ReadAll(int descriptor, unsigned char* buffer, size_t size) {
+    while (size > 0) {
+        // A single read takes at most an int's worth of bytes on Windows.
+        const auto count =
+            read(descriptor, buffer, static_cast<unsigned int>(std::min<size_t>(size, INT_MAX)));
+        if (count <= 0) {
+            return false;
+        }
+        buffer += count;
+        size -= static_cast<size_t>(count);
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string* problem) {
     // A folder or a device has no size to read whole (some systems open folders as files and
     // report an absurd size for them).
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        if (problem != nullptr) {
-            *problem = "is not a file";
-        }
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+        SetProblem(problem, "is not a file");
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) {
-        if (problem != nullptr) {
-            *problem = "could not be opened";
-        }
+    const OpenFile file = {open(path, O_RDONLY | O_BINARY)};
+    if (file.descriptor < 0) {
+        SetProblem(problem, "could not be opened");
         return false;
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || !file) {
-        if (problem != nullptr) {
-            *problem = "could not be read";
-        }
+    // 64-bit offsets on every system (lseek's are 32 bits on Windows).
+    const auto size = lseek64(file.descriptor, 0, SEEK_END);
+    if (size < 0 || lseek64(file.descriptor, 0, SEEK_SET) != 0) {
+        SetProblem(problem, "could not be read");
         return false;
     }
-    // A file too large for memory is refused like any unreadable one.
+    // A file too large for memory is refused like any unreadable one; on a 32-bit system its size
+    // may not even fit in size_t.
+    if (static_cast<unsigned long long>(size) > bytes.max_size()) {
+        SetProblem(problem, "is too large to read");
+        return false;
+    }
     try {
         bytes.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc&) {
-        if (problem != nullptr) {
-            *problem = "is too large to read";
-        }
+        SetProblem(problem, "is too large to read");
         return false;
     }
-    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    if (!ReadAll(file.descriptor, bytes.data(), bytes.size())) {
         bytes.clear();
-        if (problem != nullptr) {
-            *problem = "could not be read";
-        }
+        SetProblem(problem, "could not be read");
         return false;
     }
     return true;

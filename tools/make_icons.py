@@ -166,7 +166,10 @@ def png(rows, n):
 def main():
     ap = argparse.ArgumentParser(description='Generate the Kelvo application icon.')
     ap.add_argument('output', help='path of the .ico file to write')
-    out_path = ap.parse_args().output
+    ap.add_argument('--group', help='also write an icon group directory naming the same images '
+                    'as resources 1 to 9, for a second icon group that shares them')
+    args = ap.parse_args()
+    out_path = args.output
     layout = [(8, 256), (8, 48), (8, 32), (8, 16),
               (32, 256), (32, 64), (32, 48), (32, 32), (32, 16)]
     cache = {}
@@ -184,14 +187,20 @@ def main():
         images.append((bpp, n, data))
     head = struct.pack('<HHH', 0, 1, len(images))
     offset = len(head) + 16 * len(images)
-    table, blobs = b'', b''
-    for bpp, n, data in images:
+    table, blobs, group = b'', b'', b''
+    for number, (bpp, n, data) in enumerate(images, start=1):
         # A width/height byte of 0 means 256; bColorCount is 0 for 8 and 32 bpp.
-        table += struct.pack('<BBBBHHII', n % 256, n % 256, 0, 0, 1, bpp, len(data), offset)
+        entry = struct.pack('<BBBBHHI', n % 256, n % 256, 0, 0, 1, bpp, len(data))
+        table += entry + struct.pack('<I', offset)
+        # In a resource the image is named by its icon resource number instead of an offset.
+        group += entry + struct.pack('<H', number)
         offset += len(data)
         blobs += data
     with open(out_path, 'wb') as f:
         f.write(head + table + blobs)
+    if args.group:
+        with open(args.group, 'wb') as f:
+            f.write(head + group)
 
 
 if __name__ == '__main__':

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Checks the two Windows builds as a user's machine would see them: the right kind of executable,
-# a GUI program without MinGW runtime DLLs, and icon groups 107 and 108 with their nine images.
-# Usage: check_executables.sh WIN32_EXE WIN64_EXE SOURCE_DIR
+# a GUI program without MinGW runtime DLLs, icon groups 107 and 108 sharing their nine images, and
+# the version resource and application manifest carrying VERSION (check_resources.py).
+# Usage: check_executables.sh WIN32_EXE WIN64_EXE SOURCE_DIR VERSION
 set -euo pipefail
 win32_exe=$1
 win64_exe=$2
 source_dir=$3
+version=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -48,6 +50,9 @@ for exe in "$win32_exe" "$win64_exe"; do
       *) fail "$exe imports $dll, which a bare Windows does not have" ;;
     esac
   done
+  # The two groups share one set of images.
+  images=$(wrestool -l --type=3 "$exe" | wc -l)
+  [ "$images" -eq 9 ] || fail "$exe holds $images icon images, expected the nine once"
   for group in 107 108; do
     ico="$scratch/$group.ico"
     if ! wrestool -x --type=14 --name=$group "$exe" > "$ico" 2>/dev/null || [ ! -s "$ico" ]; then
@@ -57,6 +62,8 @@ for exe in "$win32_exe" "$win64_exe"; do
     actual=$(icotool -l "$ico")
     [ "$actual" == "$expected_images" ] || fail "$exe icon group $group holds:"$'\n'"$actual"
   done
+  python3 -B "$source_dir/tests/artifacts/check_resources.py" "$exe" "$version" "$source_dir/LICENSE" ||
+    failures=$((failures + $?))
 done
 
 # The pictures are drawn by a script and must come out the same every time.
@@ -68,4 +75,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "executables and icons as expected"
+echo "executables, icons, versions and manifests as expected"

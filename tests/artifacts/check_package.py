@@ -1,0 +1,156 @@
+"""Checks the player's zips that scripts/package made against the builds they came from.
+
+Usage: check_package.py DIST_DIR VERSION SOURCE_DIR WIN32_EXE WIN64_EXE
+For each arch: the zip holds exactly the exe, README.txt, LICENSE.txt and the build's data/ (same
+bytes); the exe is the build's code without symbols or debug information, carries the version,
+and names its debug file by a checksum that the symbols zip's KelvoGame.debug has; README.txt
+names the controls and what the game needs. Prints one FAIL line per fault.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_resources  # noqa: E402
+
+TOOLS = {"win32": "i686-w64-mingw32-", "win64": "x86_64-w64-mingw32-"}
+FORMAT = {"win32": "pei-i386", "win64": "pei-x86-64"}
+# Texts a player must find in README.txt.
+README_TEXTS = ["Space", "left mouse button", "Left / Right arrows", "Down arrow", "W / S",
+                "A / D", "Escape", "OpenGL 3.3 or later", "Windows", "Reporting a problem"]
+
+
+def sections(arch, path):
+    """(name, size, address) of each section, and the file format, as objdump reads them."""
+    output = subprocess.run([TOOLS[arch] + "objdump", "-h", path], capture_output=True, text=True,
+                            check=True).stdout
+    table = []
+    file_format = None
+    for line in output.splitlines():
+        fields = line.split()
+        if "file format" in line:
+            file_format = fields[-1]
+        elif len(fields) >= 7 and fields[0].isdigit():
+            table.append((fields[1], fields[2], fields[3]))
+    return file_format, table
+
+
+def dump_section(arch, path, section, scratch):
+    """The bytes of one section, or None when the file has no such section."""
+    out = os.path.join(scratch, "section")
+    if os.path.exists(out):
+        os.remove(out)
+    result = subprocess.run([TOOLS[arch] + "objcopy", "--dump-section", f"{section}={out}", path,
+                             os.path.join(scratch, "copy")], capture_output=True)
+    return open(out, "rb").read() if result.returncode == 0 and os.path.exists(out) else None
+
+
+def loaded(table):
+    return [row for row in table if not row[0].startswith((".debug", ".gnu_debuglink"))]
+
+
+def check_arch(arch, dist, version, source_dir, build_exe, scratch):
+    faults = []
+    name = f"Kelvo-{version}-{arch}"
+    game_zip = os.path.join(dist, name + ".zip")
+    symbols_zip = os.path.join(dist, name + "-symbols.zip")
+    for path in (game_zip, symbols_zip):
+        if not os.path.isfile(path):
+            return [f"{path} is missing"]
+
+    data_dir = os.path.join(os.path.dirname(build_exe), "data")
+    data = {}
+    for folder, _, files in os.walk(data_dir):
+        for file in files:
+            path = os.path.join(folder, file)
+            data["data/" + os.path.relpath(path, data_dir).replace(os.sep, "/")] = path
+    with zipfile.ZipFile(game_zip) as archive:
+        names = sorted(archive.namelist())
+        expected = sorted(["KelvoGame.exe", "README.txt", "LICENSE.txt"] + list(data))
+        if names != expected:
+            faults.append(f"{name}.zip holds {names}, expected {expected}")
+        for entry, path in data.items():
+            if entry in names and archive.read(entry) != open(path, "rb").read():
+                faults.append(f"{name}.zip: {entry} differs from the build's")
+        archive.extractall(os.path.join(scratch, name))
+    with zipfile.ZipFile(symbols_zip) as archive:
+        if archive.namelist() != ["KelvoGame.debug"]:
+            faults.append(f"{name}-symbols.zip holds {archive.namelist()}")
+            return faults
+        archive.extractall(os.path.join(scratch, name + "-symbols"))
+
+    unpacked = os.path.join(scratch, name)
+    texts = {}
+    for file in ("README.txt", "LICENSE.txt"):
+        raw = open(os.path.join(unpacked, file), "rb").read()
+        # Windows line ends throughout, for Notepad before Windows 10.
+        if raw.count(b"\n") != raw.count(b"\r\n") or not raw.endswith(b"\r\n"):
+            faults.append(f"{name}: {file} does not end every line in CR LF")
+        texts[file] = raw.replace(b"\r\n", b"\n").decode("utf-8")
+    for text in README_TEXTS + [version]:
+        if text not in texts["README.txt"]:
+            faults.append(f"{name}: README.txt does not mention '{text}'")
+    if texts["LICENSE.txt"] != open(os.path.join(source_dir, "LICENSE"), encoding="utf-8").read():
+        faults.append(f"{name}: LICENSE.txt is not the repository's LICENSE")
+
+    exe = os.path.join(unpacked, "KelvoGame.exe")
+    debug = os.path.join(scratch, name + "-symbols", "KelvoGame.debug")
+    exe_format, exe_sections = sections(arch, exe)
+    debug_format, debug_sections = sections(arch, debug)
+    _, build_sections = sections(arch, build_exe)
+    if exe_format != FORMAT[arch]:
+        faults.append(f"{name}: KelvoGame.exe is {exe_format}, expected {FORMAT[arch]}")
+    debug_info = [row[0] for row in exe_sections if row[0].startswith(".debug")]
+    if debug_info:
+        faults.append(f"{name}: KelvoGame.exe keeps {debug_info}")
+    symbols = subprocess.run([TOOLS[arch] + "objdump", "-t", exe], capture_output=True, text=True,
+                             check=True).stdout
+    if "no symbols" not in symbols:
+        faults.append(f"{name}: KelvoGame.exe keeps its symbol table")
+    # The packed exe is the build's, section for section, and so is the image the debug file
+    # describes.
+    if loaded(exe_sections) != loaded(build_sections):
+        faults.append(f"{name}: KelvoGame.exe's sections {loaded(exe_sections)} are not the "
+                      f"build's {loaded(build_sections)}")
+    for section in (".text", ".rdata", ".data", ".rsrc"):
+        if dump_section(arch, exe, section, scratch) != dump_section(arch, build_exe, section,
+                                                                     scratch):
+            faults.append(f"{name}: KelvoGame.exe's {section} differs from the build's")
+    if loaded(debug_sections) != loaded(build_sections):
+        faults.append(f"{name}: KelvoGame.debug describes sections {loaded(debug_sections)}")
+    if ".debug_info" not in [row[0] for row in debug_sections]:
+        faults.append(f"{name}: KelvoGame.debug has no debug information")
+    content = dump_section(arch, exe, ".gnu_debuglink", scratch)
+    if content is None:
+        faults.append(f"{name}: KelvoGame.exe has no .gnu_debuglink")
+    else:
+        # The file name, NUL padded to 4 bytes, then the CRC-32 of the debug file.
+        link_name = content.split(b"\0", 1)[0]
+        link_crc = int.from_bytes(content[-4:], "little")
+        debug_crc = zlib.crc32(open(debug, "rb").read())
+        if link_name != b"KelvoGame.debug" or link_crc != debug_crc:
+            faults.append(f"{name}: KelvoGame.exe links to {link_name!r} with CRC {link_crc:#x}; "
+                          f"KelvoGame.debug has CRC {debug_crc:#x}")
+    faults += [f"{name}: {fault}" for fault in
+               check_resources.check(exe, version, os.path.join(source_dir, "LICENSE"))]
+    return faults
+
+
+def main():
+    dist, version, source_dir, win32_exe, win64_exe = sys.argv[1:6]
+    faults = []
+    with tempfile.TemporaryDirectory() as scratch:
+        for arch, build_exe in (("win32", win32_exe), ("win64", win64_exe)):
+            faults += check_arch(arch, dist, version, source_dir, build_exe, scratch)
+    for fault in faults:
+        print("FAIL:", fault)
+    if faults:
+        sys.exit(1)
+    print("packages as expected")
+
+
+if __name__ == "__main__":
+    main()
