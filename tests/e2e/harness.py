@@ -538,6 +538,7 @@ def decode_debugstr(escaped):
 # ---------------------------------------------------------------- the game
 
 RUN_DIR_PREFIX = "kelvo-e2e-"
+WINE_START_RETRIES = 2
 
 
 def _alive(pid):
@@ -589,6 +590,7 @@ class Game:
         self.proc = None
         self.prefix = None
         self.wineserver = None
+        self.seen_window = False
         self._old_handlers = {}
 
     # -- lifecycle
@@ -640,13 +642,18 @@ class Game:
         self.display = self.xvfb.display
         self.x_env = _clean_env()
         self.x_env["DISPLAY"] = self.display
-        self.stdout_path = self.tmp / "game.stdout"
-        self.stderr_path = self.tmp / "game.stderr"
+        self.loader = game_loader(wine64, self.exe)
+        self.launches = 0
+        self._launch()
+
+    def _launch(self):
+        self.launches += 1
+        self.stdout_path = self.tmp / f"game{self.launches}.stdout"
+        self.stderr_path = self.tmp / f"game{self.launches}.stderr"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             # Own session: the kill in cleanup reaches only this game's process group.
             self.proc = subprocess.Popen(
-                wine_command([game_loader(wine64, self.exe), self.exe.name] + self.args,
-                             cwd=self.game_dir),
+                wine_command([self.loader, self.exe.name] + self.args, cwd=self.game_dir),
                 cwd=self.game_dir,
                 env={**wine_env(self.prefix, self.display), **self.env}, stdin=subprocess.DEVNULL,
                 stdout=out, stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
@@ -654,6 +661,19 @@ class Game:
         # same process, so this is the PID Wine writes into _NET_WM_PID.
         self.pid = self.proc.pid
         log(f"started {self.exe.name} pid {self.pid} on {self.display}")
+
+    def _relaunch_if_wine_failed(self):
+        """True when the game ended without a trace of its own code having run (no debugger
+        output, no crash report, no window: every way the game ends writes one of these or
+        needs its window), which is Wine failing to start it on a busy machine: it is started
+        again, twice at most."""
+        if self.debug_messages() or self.crash_report() or self.launches > WINE_START_RETRIES:
+            return False
+        log(f"Wine did not start the game (exit status {self.proc.returncode}); its output "
+            f"ended:\n{self.stderr_text()[-1000:]}\nstarting it again")
+        self._stop_prefix()
+        self._launch()
+        return True
 
     def _cleanup(self):
         signal.setitimer(signal.ITIMER_REAL, 0)
@@ -791,12 +811,15 @@ class Game:
     def wait_window(self, name=TITLE, timeout=WINDOW_TIMEOUT):
         """Waits for a mapped window of this game named exactly `name`; returns its id."""
         def find():
+            if not self.running() and not self.seen_window and self._relaunch_if_wine_failed():
+                return None
             if not self.running():
                 raise HarnessError(f"game exited with {self.proc.returncode} before window "
                                    f"{name!r} appeared; stderr:\n{self.stderr_text()[-2000:]}")
             for wid in self.find_windows(name):
                 g = self.geometry(wid, check=False)  # None if it vanished meanwhile
                 if g and g.mapped:
+                    self.seen_window = True
                     return wid
             return None
         return poll(f"window {name!r} of pid {self.pid}", find, timeout, 0.2)
@@ -840,10 +863,14 @@ class Game:
     def wait_toplevels(self, timeout=WINDOW_TIMEOUT):
         """Waits until the game shows at least one top-level window; returns their ids."""
         def find():
+            if not self.running() and not self.seen_window and self._relaunch_if_wine_failed():
+                return None
             if not self.running():
                 raise HarnessError(f"game exited with {self.proc.returncode} before showing a "
                                    f"window; stderr:\n{self.stderr_text()[-2000:]}")
-            return self.mapped_toplevels()
+            found = self.mapped_toplevels()
+            self.seen_window = self.seen_window or bool(found)
+            return found
         return poll(f"a window of pid {self.pid}", find, timeout, 0.2)
 
     def gl_area(self, win, timeout=WINDOW_TIMEOUT):
