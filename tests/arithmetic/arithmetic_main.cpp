@@ -6,7 +6,8 @@
 // line.
 //
 // Lines: "frame N keys K dt D | x y fade | count jumping hit latched | drawX drawY drawZ |
-// camX camY camZ" after each frame, then "matrix NAME e0 ... e15".
+// camX camY camZ" after each frame, "phase N done: WHAT" after each restart, then
+// "matrix NAME e0 ... e15".
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
