@@ -1,8 +1,10 @@
-// The game's frame rate against a floor that only clears and swaps, in the real window with the
-// real scene. Blocks of each kind alternate, so drift of the machine hits both alike.
+// The game's frame rate in the real window with the real scene, against two references: the limit
+// (the same OpenGL calls, key polls and timer read as a game frame, replayed with no game code
+// between them) and a floor that only clears and swaps. Blocks of the three kinds alternate, so
+// drift of the machine hits all alike.
 // Usage: KelvoFrameRate.exe [kind] [blocks [frames per block]]; the figures go to the debugger
-// output. The kind measured against the floor is the game's whole frame unless one of these is
-// named, to see where a frame's time goes:
+// output. The kind measured is the game's whole frame unless one of these is named, to see where
+// a frame's time goes:
 //   step   the frame timer and the game step, then the clear and the swap: no scene
 //   scene  the clear, the scene with the ball where a run starts, and the swap: no game step
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "app/frame_loop.h"
 #include "app/frame_timer.h"
 #include "bench/bench_report.h"
+#include "bench/limit_frame.h"
 #include "game/game.h"
 #include "graphics/render_context.h"
 #include "platform/platform.h"
@@ -54,6 +57,13 @@ const Kind kKinds[] = {
     {"step", "game step, clear and swap", RunStepFrame},
     {"scene", "clear, scene and swap", RunSceneFrame},
 };
+
+// Timed in every run beside the chosen kind, which is always first.
+const Kind kReferences[] = {
+    {"limit", "limit (the frame's calls, no game code)", RunLimitFrame},
+    {"floor", "clear and swap", RunFloorFrame},
+};
+constexpr int kTimedKinds = 3;
 
 struct Options {
     const Kind* kind;
@@ -134,34 +144,34 @@ std::string TextOf(GLenum name) {
     return text != nullptr ? reinterpret_cast<const char*>(text) : "(unknown)";
 }
 
-// Frames per second of each block of each kind, in the order they ran.
+// Frames per second of each block of each timed kind (the chosen kind, then the references), in
+// the order the blocks ran, and the seconds each kind took in all.
 struct Measurement {
-    std::vector<double> kindRates;
-    std::vector<double> floorRates;
-    double kindSeconds;
-    double floorSeconds;
+    std::vector<double> rates[kTimedKinds];
+    double seconds[kTimedKinds];
 };
 
 // False if the window went away meanwhile.
 bool Measure(const Clock& clock, const Options& options, Measurement& result) {
+    void (*frames[kTimedKinds])() = {options.kind->frame, kReferences[0].frame,
+                                      kReferences[1].frame};
     // Shader variants are compiled at their first draws: keep that out of the figures.
-    for (void (*frame)() : {options.kind->frame, RunFloorFrame}) {
+    for (void (*frame)() : frames) {
         TimeBlock(clock, frame, options.framesPerBlock);
         if (!DrainMessages()) {
             return false;
         }
     }
-    result.kindSeconds = 0.0;
-    result.floorSeconds = 0.0;
+    for (double& seconds : result.seconds) {
+        seconds = 0.0;
+    }
     for (int block = 0; block < options.blocks; ++block) {
-        const bool kindFirst = block % 2 == 0;
-        for (int half = 0; half < 2; ++half) {
-            const bool isKind = (half == 0) == kindFirst;
-            const double seconds = TimeBlock(
-                clock, isKind ? options.kind->frame : RunFloorFrame, options.framesPerBlock);
-            (isKind ? result.kindRates : result.floorRates)
-                .push_back(options.framesPerBlock / seconds);
-            (isKind ? result.kindSeconds : result.floorSeconds) += seconds;
+        // Each kind takes each place in the round in turn.
+        for (int place = 0; place < kTimedKinds; ++place) {
+            const int kind = (block + place) % kTimedKinds;
+            const double seconds = TimeBlock(clock, frames[kind], options.framesPerBlock);
+            result.rates[kind].push_back(options.framesPerBlock / seconds);
+            result.seconds[kind] += seconds;
             if (!DrainMessages()) {
                 return false;
             }
@@ -172,20 +182,24 @@ bool Measure(const Clock& clock, const Options& options, Measurement& result) {
 
 void Report(const Options& options, const Measurement& m) {
     const double frames = static_cast<double>(options.blocks) * options.framesPerBlock;
-    const double kindRate = frames / m.kindSeconds;
-    const double floorRate = frames / m.floorSeconds;
-    std::vector<double> pairRatios;
-    for (size_t i = 0; i < m.kindRates.size(); ++i) {
-        pairRatios.push_back(m.kindRates[i] / m.floorRates[i]);
-    }
+    const char* labels[kTimedKinds] = {options.kind->label, kReferences[0].label,
+                                       kReferences[1].label};
     WriteBenchLine("blocks: " + std::to_string(options.blocks) + " of " +
                    std::to_string(options.framesPerBlock) + " frames of each kind, alternating");
-    WriteBenchLine(std::string(options.kind->label) + ": " + FormatFixed(kindRate, 1) +
-                   " frames/s (blocks " + FormatSpread(GetSpread(m.kindRates), 1) + ")");
-    WriteBenchLine("clear and swap: " + FormatFixed(floorRate, 1) + " frames/s (blocks " +
-                   FormatSpread(GetSpread(m.floorRates), 1) + ")");
-    WriteBenchLine("ratio to the floor: " + FormatFixed(kindRate / floorRate, 3) +
-                   " (block pairs " + FormatSpread(GetSpread(pairRatios), 3) + ")");
+    for (int kind = 0; kind < kTimedKinds; ++kind) {
+        WriteBenchLine(std::string(labels[kind]) + ": " +
+                       FormatFixed(frames / m.seconds[kind], 1) + " frames/s (blocks " +
+                       FormatSpread(GetSpread(m.rates[kind]), 1) + ")");
+    }
+    for (int reference = 1; reference < kTimedKinds; ++reference) {
+        std::vector<double> roundRatios;
+        for (size_t i = 0; i < m.rates[0].size(); ++i) {
+            roundRatios.push_back(m.rates[0][i] / m.rates[reference][i]);
+        }
+        WriteBenchLine("ratio to the " + std::string(kReferences[reference - 1].argument) + ": " +
+                       FormatFixed(m.seconds[reference] / m.seconds[0], 3) + " (rounds " +
+                       FormatSpread(GetSpread(roundRatios), 3) + ")");
+    }
 }
 
 }  // namespace
@@ -213,7 +227,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int initial
         WriteBenchLine("renderer: " + TextOf(GL_RENDERER));
         WriteBenchLine("OpenGL version: " + TextOf(GL_VERSION));
         Measurement measurement;
-        if (Measure(clock, options, measurement)) {
+        if (!CaptureLimitFrame()) {
+            exitCode = 2;
+        } else if (Measure(clock, options, measurement)) {
             Report(options, measurement);
             exitCode = 0;
         } else {

@@ -5,9 +5,10 @@ Runs the benchmark programs built beside build/win64/KelvoGame.exe (scripts/benc
 first) on one private Xvfb display and one private Wine prefix, and prints the machine and:
 
 - the frame rate: KelvoFrameRate.exe times the game's own frame (frame timer, game step, clear,
-  scene, swap) against a floor that only clears and swaps, in alternating blocks, and prints
-  both rates with their per-block spread and the ratio; it runs --repeat times to show how
-  stable the figures are;
+  scene, swap) against two references in alternating blocks: the limit (the same OpenGL calls,
+  key polls and timer read replayed with no game code) and a floor that only clears and swaps;
+  it prints the three rates with their per-block spread and both ratios, and runs --repeat
+  times to show how stable the figures are;
 - the start-up time: KelvoStartUp.exe (the game's start-up up to its first swapped frame) and
   KelvoStartUpBare.exe (only the same window and rendering context, one clear and swap),
   alternated --runs times each after one uncounted run of each. Each program reports the time
@@ -142,7 +143,7 @@ class WineSession:
 
 def frame_rate(session, args, repeat):
     print(f"\n== Frame rate: KelvoFrameRate.exe {' '.join(args)}".rstrip(), flush=True)
-    ratios = []
+    ratios = {"limit": [], "floor": []}
     for i in range(repeat):
         _, status, lines = session.run("KelvoFrameRate.exe", args)
         print(f"-- run {i + 1} of {repeat}")
@@ -151,14 +152,15 @@ def frame_rate(session, args, repeat):
         if status != 0:
             raise BenchError(f"KelvoFrameRate.exe exited {status}")
         for line in lines:
-            m = re.match(r"ratio to the floor: ([0-9.]+) \(block pairs min [0-9.]+, "
+            m = re.match(r"ratio to the (limit|floor): ([0-9.]+) \(rounds min [0-9.]+, "
                          r"median ([0-9.]+)", line)
             if m:
-                ratios.append((float(m.group(1)), float(m.group(2))))
-    if len(ratios) != repeat:
-        raise BenchError("KelvoFrameRate.exe printed no ratio")
-    print(f"ratio to the floor in the {repeat} runs (median of its block pairs): " +
-          ", ".join(f"{whole:.3f} ({pairs:.3f})" for whole, pairs in ratios))
+                ratios[m.group(1)].append((float(m.group(2)), float(m.group(3))))
+    for reference, found in ratios.items():
+        if len(found) != repeat:
+            raise BenchError(f"KelvoFrameRate.exe printed no ratio to the {reference}")
+        print(f"ratio to the {reference} in the {repeat} runs (median of its rounds): " +
+              ", ".join(f"{whole:.3f} ({rounds:.3f})" for whole, rounds in found))
     return ratios
 
 
@@ -219,7 +221,8 @@ def main():
     parser.add_argument("--blocks", type=int, default=20, help="blocks of each kind (20)")
     parser.add_argument("--frames", type=int, default=200, help="frames per block (200)")
     parser.add_argument("--kind", choices=("frame", "step", "scene"), default="frame",
-                        help="what is timed against the floor (default: the game's frame)")
+                        help="what is timed against the limit and the floor (default: the game's "
+                             "frame)")
     parser.add_argument("--repeat", type=int, default=3, help="frame-rate runs (3)")
     parser.add_argument("--runs", type=int, default=7, help="start-up runs of each program (7)")
     parser.add_argument("--skip-start-up", action="store_true")
