@@ -149,14 +149,24 @@ std::string TextOf(GLenum name) {
 struct Measurement {
     std::vector<double> rates[kTimedKinds];
     double seconds[kTimedKinds];
+    bool captured;  // false if the limit could not be recorded
 };
 
-// False if the window went away meanwhile.
+// False if the limit could not be recorded or the window went away meanwhile.
 bool Measure(const Clock& clock, const Options& options, Measurement& result) {
     void (*frames[kTimedKinds])() = {options.kind->frame, kReferences[0].frame,
                                       kReferences[1].frame};
-    // Shader variants are compiled at their first draws: keep that out of the figures.
+    // Shader variants are compiled at their first draws: keep that out of the figures. The limit
+    // is recorded after the game's warm-up, so that it draws the ball where the counted game
+    // frames do (with no input, below the picture by then), not where a run starts.
+    result.captured = false;
     for (void (*frame)() : frames) {
+        if (frame == kReferences[0].frame) {
+            if (!CaptureLimitFrame()) {
+                return false;
+            }
+            result.captured = true;
+        }
         TimeBlock(clock, frame, options.framesPerBlock);
         if (!DrainMessages()) {
             return false;
@@ -227,12 +237,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int initial
         WriteBenchLine("renderer: " + TextOf(GL_RENDERER));
         WriteBenchLine("OpenGL version: " + TextOf(GL_VERSION));
         Measurement measurement;
-        if (!CaptureLimitFrame()) {
-            exitCode = 2;
-        } else if (Measure(clock, options, measurement)) {
+        if (Measure(clock, options, measurement)) {
             Report(options, measurement);
             exitCode = 0;
-        } else {
+        } else if (measurement.captured) {
             WriteBenchLine("failed: the window was closed during the run");
         }
         ReleaseScene();

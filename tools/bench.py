@@ -52,8 +52,8 @@ GLXTRACE = Path("/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so")
 # The Windows calls a frame makes besides OpenGL's, as Wine's relay log names them.
 RELAY_CALLS = "GetAsyncKeyState;QueryPerformanceCounter;SwapBuffers"
 RELAY_CALL = re.compile(r"^[0-9a-f]+:Call ([A-Za-z0-9_]+\.[A-Za-z0-9_]+)\((.*?)\) ret=")
-# "frame 1 1" swaps: the recorded frame, one warm-up frame of each kind (game, limit, floor),
-# then one counted frame of each in the same order.
+# "frame 1 1" swaps: one warm-up frame of the game, the recorded game frame, one warm-up frame
+# of the limit and of the floor, then one counted frame of each kind (game, limit, floor).
 COUNTED_GAME_FRAME = 4
 COUNTED_LIMIT_FRAME = 5
 
