@@ -7,6 +7,7 @@
 // a frame's time goes:
 //   step   the frame timer and the game step, then the clear and the swap: no scene
 //   scene  the clear, the scene with the ball where a run starts, and the swap: no game step
+//   limit  the limit itself, which shows how far the method's own bias and noise reach
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int kDefaultBlocks = 20;
+constexpr int kDefaultBlocks = 24;  // four times every order of the kinds
 constexpr int kDefaultFramesPerBlock = 200;
 
 void RunFloorFrame() {
@@ -56,6 +57,7 @@ const Kind kKinds[] = {
     {"frame", "game frame", RunFrame},
     {"step", "game step, clear and swap", RunStepFrame},
     {"scene", "clear, scene and swap", RunSceneFrame},
+    {"limit", "the limit, timed as a kind", RunLimitFrame},
 };
 
 // Timed in every run beside the chosen kind, which is always first.
@@ -152,6 +154,10 @@ struct Measurement {
     bool captured;  // false if the limit could not be recorded
 };
 
+constexpr int kOrderCount = 6;
+const int kOrders[kOrderCount][kTimedKinds] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                               {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+
 // False if the limit could not be recorded or the window went away meanwhile.
 bool Measure(const Clock& clock, const Options& options, Measurement& result) {
     void (*frames[kTimedKinds])() = {options.kind->frame, kReferences[0].frame,
@@ -176,9 +182,12 @@ bool Measure(const Clock& clock, const Options& options, Measurement& result) {
         seconds = 0.0;
     }
     for (int block = 0; block < options.blocks; ++block) {
-        // Each kind takes each place in the round in turn.
+        // The rounds go through every order of the three kinds, so that each kind runs in each
+        // place and after each other kind equally often: a block can be slowed or sped by what
+        // the block before it left behind (in the X server, in the caches).
+        const int* order = kOrders[block % kOrderCount];
         for (int place = 0; place < kTimedKinds; ++place) {
-            const int kind = (block + place) % kTimedKinds;
+            const int kind = order[place];
             const double seconds = TimeBlock(clock, frames[kind], options.framesPerBlock);
             result.rates[kind].push_back(options.framesPerBlock / seconds);
             result.seconds[kind] += seconds;
@@ -217,7 +226,7 @@ void Report(const Options& options, const Measurement& m) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int initialShowState) {
     Options options;
     if (!ReadOptions(commandLine, options)) {
-        WriteBenchLine("failed: the arguments are [frame|step|scene] [blocks [frames per block]]");
+        WriteBenchLine("failed: the arguments are [frame|step|scene|limit] [blocks [frames per block]]");
         return 2;
     }
     LARGE_INTEGER frequency;

@@ -301,9 +301,9 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--folder", type=Path, default=ROOT / "build" / "win64",
                         help="where the programs and data/ are (default: build/win64)")
-    parser.add_argument("--blocks", type=int, default=20, help="blocks of each kind (20)")
+    parser.add_argument("--blocks", type=int, default=24, help="blocks of each kind (24)")
     parser.add_argument("--frames", type=int, default=200, help="frames per block (200)")
-    parser.add_argument("--kind", choices=("frame", "step", "scene"), default="frame",
+    parser.add_argument("--kind", choices=("frame", "step", "scene", "limit"), default="frame",
                         help="what is timed against the limit and the floor (default: the game's "
                              "frame)")
     parser.add_argument("--repeat", type=int, default=3, help="frame-rate runs (3)")
