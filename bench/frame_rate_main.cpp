@@ -1,10 +1,13 @@
-// The game's frame rate against a floor that only clears and swaps, in the real window with the
-// real scene. Blocks of each kind alternate, so drift of the machine hits both alike.
+// The game's frame rate in the real window with the real scene, against two references: the limit
+// (the same OpenGL calls, key polls and timer read as a game frame, replayed with no game code
+// between them) and a floor that only clears and swaps. Blocks of the three kinds alternate, so
+// drift of the machine hits all alike.
 // Usage: KelvoFrameRate.exe [kind] [blocks [frames per block]]; the figures go to the debugger
-// output. The kind measured against the floor is the game's whole frame unless one of these is
-// named, to see where a frame's time goes:
+// output. The kind measured is the game's whole frame unless one of these is named, to see where
+// a frame's time goes:
 //   step   the frame timer and the game step, then the clear and the swap: no scene
 //   scene  the clear, the scene with the ball where a run starts, and the swap: no game step
+//   limit  the limit itself, which shows how far the method's own bias and noise reach
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +17,7 @@
 #include "app/frame_loop.h"
 #include "app/frame_timer.h"
 #include "bench/bench_report.h"
+#include "bench/limit_frame.h"
 #include "game/game.h"
 #include "graphics/render_context.h"
 #include "platform/platform.h"
@@ -21,7 +25,7 @@
 
 namespace {
 
-constexpr int kDefaultBlocks = 20;
+constexpr int kDefaultBlocks = 24;  // four times every order of the kinds
 constexpr int kDefaultFramesPerBlock = 200;
 
 void RunFloorFrame() {
@@ -53,7 +57,15 @@ const Kind kKinds[] = {
     {"frame", "game frame", RunFrame},
     {"step", "game step, clear and swap", RunStepFrame},
     {"scene", "clear, scene and swap", RunSceneFrame},
+    {"limit", "the limit, timed as a kind", RunLimitFrame},
 };
+
+// Timed in every run beside the chosen kind, which is always first.
+const Kind kReferences[] = {
+    {"limit", "limit (the frame's calls, no game code)", RunLimitFrame},
+    {"floor", "clear and swap", RunFloorFrame},
+};
+constexpr int kTimedKinds = 3;
 
 struct Options {
     const Kind* kind;
@@ -134,34 +146,51 @@ std::string TextOf(GLenum name) {
     return text != nullptr ? reinterpret_cast<const char*>(text) : "(unknown)";
 }
 
-// Frames per second of each block of each kind, in the order they ran.
+// Frames per second of each block of each timed kind (the chosen kind, then the references), in
+// the order the blocks ran, and the seconds each kind took in all.
 struct Measurement {
-    std::vector<double> kindRates;
-    std::vector<double> floorRates;
-    double kindSeconds;
-    double floorSeconds;
+    std::vector<double> rates[kTimedKinds];
+    double seconds[kTimedKinds];
+    bool captured;  // false if the limit could not be recorded
 };
 
-// False if the window went away meanwhile.
+constexpr int kOrderCount = 6;
+const int kOrders[kOrderCount][kTimedKinds] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                               {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+
+// False if the limit could not be recorded or the window went away meanwhile.
 bool Measure(const Clock& clock, const Options& options, Measurement& result) {
-    // Shader variants are compiled at their first draws: keep that out of the figures.
-    for (void (*frame)() : {options.kind->frame, RunFloorFrame}) {
+    void (*frames[kTimedKinds])() = {options.kind->frame, kReferences[0].frame,
+                                      kReferences[1].frame};
+    // Shader variants are compiled at their first draws: keep that out of the figures. The limit
+    // is recorded after the game's warm-up, so that it draws the ball where the counted game
+    // frames do (with no input, below the picture by then), not where a run starts.
+    result.captured = false;
+    for (void (*frame)() : frames) {
+        if (frame == kReferences[0].frame) {
+            if (!CaptureLimitFrame()) {
+                return false;
+            }
+            result.captured = true;
+        }
         TimeBlock(clock, frame, options.framesPerBlock);
         if (!DrainMessages()) {
             return false;
         }
     }
-    result.kindSeconds = 0.0;
-    result.floorSeconds = 0.0;
+    for (double& seconds : result.seconds) {
+        seconds = 0.0;
+    }
     for (int block = 0; block < options.blocks; ++block) {
-        const bool kindFirst = block % 2 == 0;
-        for (int half = 0; half < 2; ++half) {
-            const bool isKind = (half == 0) == kindFirst;
-            const double seconds = TimeBlock(
-                clock, isKind ? options.kind->frame : RunFloorFrame, options.framesPerBlock);
-            (isKind ? result.kindRates : result.floorRates)
-                .push_back(options.framesPerBlock / seconds);
-            (isKind ? result.kindSeconds : result.floorSeconds) += seconds;
+        // The rounds go through every order of the three kinds, so that each kind runs in each
+        // place and after each other kind equally often: a block can be slowed or sped by what
+        // the block before it left behind (in the X server, in the caches).
+        const int* order = kOrders[block % kOrderCount];
+        for (int place = 0; place < kTimedKinds; ++place) {
+            const int kind = order[place];
+            const double seconds = TimeBlock(clock, frames[kind], options.framesPerBlock);
+            result.rates[kind].push_back(options.framesPerBlock / seconds);
+            result.seconds[kind] += seconds;
             if (!DrainMessages()) {
                 return false;
             }
@@ -172,20 +201,24 @@ bool Measure(const Clock& clock, const Options& options, Measurement& result) {
 
 void Report(const Options& options, const Measurement& m) {
     const double frames = static_cast<double>(options.blocks) * options.framesPerBlock;
-    const double kindRate = frames / m.kindSeconds;
-    const double floorRate = frames / m.floorSeconds;
-    std::vector<double> pairRatios;
-    for (size_t i = 0; i < m.kindRates.size(); ++i) {
-        pairRatios.push_back(m.kindRates[i] / m.floorRates[i]);
-    }
+    const char* labels[kTimedKinds] = {options.kind->label, kReferences[0].label,
+                                       kReferences[1].label};
     WriteBenchLine("blocks: " + std::to_string(options.blocks) + " of " +
                    std::to_string(options.framesPerBlock) + " frames of each kind, alternating");
-    WriteBenchLine(std::string(options.kind->label) + ": " + FormatFixed(kindRate, 1) +
-                   " frames/s (blocks " + FormatSpread(GetSpread(m.kindRates), 1) + ")");
-    WriteBenchLine("clear and swap: " + FormatFixed(floorRate, 1) + " frames/s (blocks " +
-                   FormatSpread(GetSpread(m.floorRates), 1) + ")");
-    WriteBenchLine("ratio to the floor: " + FormatFixed(kindRate / floorRate, 3) +
-                   " (block pairs " + FormatSpread(GetSpread(pairRatios), 3) + ")");
+    for (int kind = 0; kind < kTimedKinds; ++kind) {
+        WriteBenchLine(std::string(labels[kind]) + ": " +
+                       FormatFixed(frames / m.seconds[kind], 1) + " frames/s (blocks " +
+                       FormatSpread(GetSpread(m.rates[kind]), 1) + ")");
+    }
+    for (int reference = 1; reference < kTimedKinds; ++reference) {
+        std::vector<double> roundRatios;
+        for (size_t i = 0; i < m.rates[0].size(); ++i) {
+            roundRatios.push_back(m.rates[0][i] / m.rates[reference][i]);
+        }
+        WriteBenchLine("ratio to the " + std::string(kReferences[reference - 1].argument) + ": " +
+                       FormatFixed(m.seconds[reference] / m.seconds[0], 3) + " (rounds " +
+                       FormatSpread(GetSpread(roundRatios), 3) + ")");
+    }
 }
 
 }  // namespace
@@ -193,7 +226,7 @@ void Report(const Options& options, const Measurement& m) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int initialShowState) {
     Options options;
     if (!ReadOptions(commandLine, options)) {
-        WriteBenchLine("failed: the arguments are [frame|step|scene] [blocks [frames per block]]");
+        WriteBenchLine("failed: the arguments are [frame|step|scene|limit] [blocks [frames per block]]");
         return 2;
     }
     LARGE_INTEGER frequency;
@@ -216,7 +249,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int initial
         if (Measure(clock, options, measurement)) {
             Report(options, measurement);
             exitCode = 0;
-        } else {
+        } else if (measurement.captured) {
             WriteBenchLine("failed: the window was closed during the run");
         }
         ReleaseScene();
