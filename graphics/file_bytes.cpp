@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #ifdef _MSC_VER
 #include <io.h>
+#include <stdio.h>  // SEEK_END and SEEK_SET, which <unistd.h> gives elsewhere
 #else
 #include <unistd.h>
 #endif
