@@ -6,7 +6,23 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _MSC_VER
+#include <io.h>
+#include <stdio.h>  // SEEK_END and SEEK_SET, which <unistd.h> gives elsewhere
+#else
 #include <unistd.h>
+#endif
+
+#ifdef _MSC_VER
+// Microsoft's compiler has the same calls under underscore names only (the plain ones are
+// deprecated there, and it has no lseek64).
+#define close _close
+#define lseek64 _lseeki64
+#define open _open
+#define read _read
+#define stat _stat64  // the record and the call, with a 64-bit size
+#define S_ISREG(mode) (((mode) & _S_IFMT) == _S_IFREG)
+#endif
 
 // The descriptor calls below are the ones C++ file streams make underneath; calling them directly
 // keeps the C++ library's locale machinery, which file streams bring along, out of the exe.

@@ -182,6 +182,16 @@ int OpenFileHandles();
 // through malloc or new (std::nothrow) is full of a non-zero byte, as a reused block may be.
 void FailAllocationsFrom(size_t size);
 
+// The C runtime's file descriptors: open, read, lseek64 and close (host builds link them through
+// the double) do what the host's do, with the Windows C runtime's modes: O_BINARY is its flag
+// (0x8000) here too, and a descriptor opened without it is in text mode, whose reads end at the
+// first 0x1A byte and turn CR LF into LF. Reset lifts the two scripts below.
+// Every read returns at most `bytes` bytes (0: as many as asked and available), as a read may.
+void LimitReadsTo(size_t bytes);
+// The nth (1-based, counted from now) call of `function`, "read" or "lseek64", fails: it answers
+// -1 and sets errno to `error`.
+void FailCrtCall(const char* function, int nth, int error);
+
 // ---- Device and rendering contexts ----
 
 // The display offers pixel formats 1 to kPixelFormats, and ChoosePixelFormat picks one that is

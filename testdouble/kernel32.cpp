@@ -304,7 +304,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                 return INVALID_HANDLE_VALUE;
             }
         }
-        const int descriptor = open(fileName, O_RDONLY);
+        // The file API has no text mode.
+        const int descriptor = open(fileName, O_RDONLY | O_BINARY);
         if (descriptor < 0) {
             SetError(kErrorAccessDenied);
             return INVALID_HANDLE_VALUE;

@@ -247,6 +247,8 @@ void Reset() {
     }
     s = detail::State{};
     FailAllocationsFrom(0);
+    LimitReadsTo(0);
+    FailCrtCall("", 0, 0);
 }
 
 }  // namespace fake

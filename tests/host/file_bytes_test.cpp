@@ -6,12 +6,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "testdouble/fake.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ int OpenDescriptors() {
 class FileBytesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fake::Reset();
         char pattern[] = "/tmp/kelvo-file-bytes-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -35,6 +39,7 @@ protected:
         std::ofstream(folder_ + "/empty", std::ios::binary);
     }
     void TearDown() override {
+        fake::Reset();
         std::remove((folder_ + "/bytes").c_str());
         std::remove((folder_ + "/empty").c_str());
         rmdir(folder_.c_str());
@@ -69,6 +74,40 @@ TEST_F(FileBytesTest, GivesTheBytesOrSaysWhyNotAndClosesTheFile) {
         EXPECT_EQ(OpenDescriptors(), before);
         // Without a text wanted, the same answer.
         EXPECT_EQ(ReadWholeFile(c.path.c_str(), bytes, nullptr), c.read);
+    }
+}
+
+// What the C runtime may do underneath: hand over fewer bytes than asked, or fail.
+TEST_F(FileBytesTest, AssemblesShortReadsAndRefusesFailedCalls) {
+    const struct {
+        const char* what;
+        const char* file;
+        size_t readLimit;
+        const char* failing;  // the call that fails, or ""
+        int failingCall;
+        bool read;
+        std::string bytes;
+    } cases[] = {
+        {"reads of one byte", "bytes", 1, "", 0, true, std::string("a\0\r\n\x1a z", 7)},
+        {"reads of three bytes", "bytes", 3, "", 0, true, std::string("a\0\r\n\x1a z", 7)},
+        {"a failing read", "bytes", 0, "read", 1, false, ""},
+        {"a read failing after a short one", "bytes", 2, "read", 2, false, ""},
+        {"a failing seek to the end", "bytes", 0, "lseek64", 1, false, ""},
+        // Once the seek back fails, the file would otherwise read from its end: as empty.
+        {"a failing seek back", "empty", 0, "lseek64", 2, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::Reset();
+        fake::LimitReadsTo(c.readLimit);
+        fake::FailCrtCall(c.failing, c.failingCall, EIO);
+        const int before = OpenDescriptors();
+        std::vector<unsigned char> bytes;
+        std::string problem;
+        EXPECT_EQ(ReadWholeFile((folder_ + "/" + c.file).c_str(), bytes, &problem), c.read);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+        EXPECT_EQ(problem, c.read ? "" : "could not be read");
+        EXPECT_EQ(OpenDescriptors(), before);
     }
 }
 

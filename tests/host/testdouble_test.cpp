@@ -402,6 +402,33 @@ TEST_F(FileTest, ShortReadsMissingFilesAndSharingConflicts) {
     CloseHandle(sharing);
 }
 
+// The Windows C runtime's descriptors: text mode unless opened with O_BINARY.
+TEST_F(FileTest, CrtDescriptorsReadTextModeUnlessBinary) {
+    std::ofstream(path_, std::ios::binary) << std::string("a\r\nb\rc\r\n\x1a d", 11);
+    const struct {
+        int flags;
+        std::string bytes;
+    } cases[] = {
+        {O_RDONLY, "a\nb\rc\n"},
+        {O_RDONLY | O_BINARY, std::string("a\r\nb\rc\r\n\x1a d", 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const int descriptor = open(path_.c_str(), c.flags);
+        ASSERT_GE(descriptor, 0);
+        std::string bytes;
+        char buffer[3];
+        ssize_t count;
+        while ((count = read(descriptor, buffer, sizeof(buffer))) > 0) {
+            bytes.append(buffer, static_cast<size_t>(count));
+        }
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(read(descriptor, buffer, sizeof(buffer)), 0);  // the end stays the end
+        EXPECT_EQ(close(descriptor), 0);
+    }
+}
+
 TEST_F(DoubleTest, GlObjectNamesErrorsAndContextAreTracked) {
     const WNDCLASSEXA windowClass = TestClass("Test Class");
     ASSERT_NE(RegisterClassExA(&windowClass), 0);
