@@ -87,8 +87,8 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes, std::str
     // A file too large for memory is refused like any unreadable one; on a 32-bit system its size
     // may not even fit in size_t.
     if (static_cast<unsigned long long>(size) > bytes.max_size()) {
-        SetProblem(problem, "is too large to read");
-        return false;
+        SetProblem(problem, "is too large to read");  // by its size alone
+        return false;  // before any memory is asked for
     }
     try {
         bytes.assign(static_cast<size_t>(size), 0);

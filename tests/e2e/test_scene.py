@@ -1,5 +1,6 @@
 # End-to-end checks of the drawn scene: the picture matches the reference kept in docs/, and a
 # damaged or missing data file ends the way the loaders decide, never in a crash.
+import os
 import struct
 import unittest
 from pathlib import Path
@@ -118,6 +119,21 @@ def _damage_test(damage, message, starts):
 
 for _name, (_damage, _message, _starts) in DAMAGE_CASES.items():
     setattr(SceneTest, f"test_damaged_{_name}", _damage_test(_damage, _message, _starts))
+
+
+def grow_sparse(name, size):
+    """The file grown to `size` bytes without writing them: free on disk, whatever the size."""
+    return lambda folder: os.truncate(folder / name, size)
+
+
+class Win32SceneTest(unittest.TestCase):
+    """What only the 32-bit exe can show; CMake runs these on it alone."""
+
+    # A 2 GiB file is beyond what a 32-bit process can hold in one block: the reader must refuse
+    # it by its size, before it asks for memory. (The 64-bit exe would read it.)
+    test_damaged_mesh_beyond_the_address_space = _damage_test(
+        grow_sparse("data/ball.mesh", 2 ** 31),
+        'The mesh file "data/ball.mesh" is too large to read', False)
 
 
 if __name__ == "__main__":
