@@ -8,38 +8,13 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/system_texts.h"
 #include "testdouble/internal.h"
 
 using namespace fake;
 using namespace fake::detail;
 
 namespace {
-
-// The system's texts for the codes the game can meet; like the real ones they end in CR LF.
-const char* SystemText(DWORD code) {
-    switch (code) {
-        case kErrorSuccess: return "The operation completed successfully.\r\n";
-        case kErrorFileNotFound: return "The system cannot find the file specified.\r\n";
-        case kErrorPathNotFound: return "The system cannot find the path specified.\r\n";
-        case kErrorAccessDenied: return "Access is denied.\r\n";
-        case kErrorInvalidHandle: return "The handle is invalid.\r\n";
-        case kErrorNotEnoughMemory:
-            return "Not enough memory resources are available to process this command.\r\n";
-        case kErrorSharingViolation:
-            return "The process cannot access the file because it is being used by another "
-                   "process.\r\n";
-        case kErrorInvalidParameter: return "The parameter is incorrect.\r\n";
-        case kErrorModNotFound: return "The specified module could not be found.\r\n";
-        case kErrorProcNotFound: return "The specified procedure could not be found.\r\n";
-        case kErrorInvalidWindowHandle: return "Invalid window handle.\r\n";
-        case kErrorCannotFindWindowClass: return "Cannot find window class.\r\n";
-        case kErrorClassAlreadyExists: return "Class already exists.\r\n";
-        case kErrorClassDoesNotExist: return "Class does not exist.\r\n";
-        case kErrorClassHasWindows: return "Class still has open windows.\r\n";
-        case kErrorInvalidPixelFormat: return "The pixel format is invalid.\r\n";
-        default: return nullptr;
-    }
-}
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
@@ -177,7 +152,7 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD 
             SetError(kErrorInvalidParameter);
             return 0;
         }
-        const char* text = SystemText(messageId);
+        const char* text = system_texts::WindowsErrorText(messageId);
         if (text == nullptr) {
             SetError(kErrorMessageNotFound);
             return 0;

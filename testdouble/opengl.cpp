@@ -2,6 +2,7 @@
 // kind, so a test can see what was created and what is still alive; errors follow the rules of
 // the OpenGL reference where the game can meet them, and any call can raise a scripted one.
 #include "graphics/gl_functions.h"
+#include "platform/system_texts.h"
 #include "testdouble/internal.h"
 
 #include <algorithm>
@@ -743,17 +744,8 @@ void APIENTRY glGetBooleanv(GLenum name, GLboolean* values) {
 const GLubyte* APIENTRY gluErrorString(GLenum errorCode) {
     auto outcome = Begin("gluErrorString", Args(errorCode));
     return Run<const GLubyte*>(outcome, [&]() -> const GLubyte* {
-        const char* text = nullptr;
-        switch (errorCode) {
-            case GL_NO_ERROR: text = "no error"; break;
-            case GL_INVALID_ENUM: text = "invalid enumerant"; break;
-            case GL_INVALID_VALUE: text = "invalid value"; break;
-            case GL_INVALID_OPERATION: text = "invalid operation"; break;
-            case 0x0503: text = "stack overflow"; break;
-            case 0x0504: text = "stack underflow"; break;
-            case GL_OUT_OF_MEMORY: text = "out of memory"; break;
-            default: return nullptr;  // unknown codes have no text
-        }
+        // Unknown codes have no text.
+        const char* text = system_texts::GluErrorText(errorCode);
         return reinterpret_cast<const GLubyte*>(text);
     });
 }

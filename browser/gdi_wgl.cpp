@@ -1,0 +1,170 @@
+// Pixel formats, buffer swaps and WGL rendering contexts: a context is the canvas's WebGL2
+// context, and a swap hands the frame to the browser and waits for its next animation frame.
+#include <algorithm>
+#include <cstring>
+
+#include "browser/internal.h"
+#include "graphics/gl_functions.h"
+
+using namespace browser;
+
+namespace {
+
+// The page's one pixel format: RGBA, 8 bits a channel, a depth buffer, double-buffered.
+constexpr int kPixelFormat = 1;
+
+Window* WindowOfDeviceContext(HDC deviceContext) {
+    for (Window& record : S().windows) {
+        if (record.alive && record.deviceContext == deviceContext) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+bool IsContext(HGLRC context) {
+    const auto& contexts = S().renderingContexts;
+    return std::find(contexts.begin(), contexts.end(), reinterpret_cast<uintptr_t>(context)) !=
+           contexts.end();
+}
+
+// The run-time functions hand their calls to the page's WebGL side under the same names.
+extern "C" {
+#define KELVO_DECLARE_PAGE_FUNCTION(result, name, parameters, arguments) \
+    result kelvo_##name parameters;
+KELVO_GL_FUNCTIONS(KELVO_DECLARE_PAGE_FUNCTION)
+#undef KELVO_DECLARE_PAGE_FUNCTION
+}
+
+#define KELVO_DEFINE_ENTRY_POINT(result, name, parameters, arguments) \
+    result APIENTRY Entry_##name parameters {                          \
+        return kelvo_##name arguments;                                 \
+    }
+KELVO_GL_FUNCTIONS(KELVO_DEFINE_ENTRY_POINT)
+#undef KELVO_DEFINE_ENTRY_POINT
+
+typedef void (*AnyFunction)();
+
+struct EntryPoint {
+    const char* name;
+    AnyFunction address;
+};
+
+const EntryPoint kEntryPoints[] = {
+#define KELVO_LIST_ENTRY_POINT(result, name, parameters, arguments) \
+    {#name, reinterpret_cast<AnyFunction>(&Entry_##name)},
+    KELVO_GL_FUNCTIONS(KELVO_LIST_ENTRY_POINT)
+#undef KELVO_LIST_ENTRY_POINT
+};
+
+}  // namespace
+
+int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
+    if (WindowOfDeviceContext(deviceContext) == nullptr) {
+        SetError(kErrorInvalidHandle);
+        return 0;
+    }
+    if (request == nullptr || request->nSize != sizeof(PIXELFORMATDESCRIPTOR) ||
+        request->nVersion != 1) {
+        SetError(kErrorInvalidParameter);
+        return 0;
+    }
+    return kPixelFormat;
+}
+
+BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
+    Window* window = WindowOfDeviceContext(deviceContext);
+    if (window == nullptr) {
+        SetError(kErrorInvalidHandle);
+        return FALSE;
+    }
+    // Once per window; setting the same format again succeeds.
+    if (format != kPixelFormat || (window->pixelFormat != 0 && window->pixelFormat != format)) {
+        SetError(kErrorInvalidPixelFormat);
+        return FALSE;
+    }
+    window->pixelFormat = format;
+    return TRUE;
+}
+
+BOOL WINAPI SwapBuffers(HDC deviceContext) {
+    if (WindowOfDeviceContext(deviceContext) == nullptr) {
+        SetError(kErrorInvalidHandle);
+        return FALSE;
+    }
+    kelvo_page_wait_for_frame();
+    return TRUE;
+}
+
+HGLRC WINAPI wglCreateContext(HDC deviceContext) {
+    const Window* window = WindowOfDeviceContext(deviceContext);
+    if (window == nullptr) {
+        SetError(kErrorInvalidHandle);
+        return nullptr;
+    }
+    if (window->pixelFormat == 0) {
+        SetError(kErrorInvalidPixelFormat);
+        return nullptr;
+    }
+    const int context = kelvo_page_create_context();
+    if (context == 0) {
+        SetError(kErrorNotSupported);  // the browser offers no WebGL2
+        return nullptr;
+    }
+    const uintptr_t handle = 0x40000 + static_cast<uintptr_t>(context);
+    S().renderingContexts.push_back(handle);
+    return Handle<HGLRC>(handle);
+}
+
+BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderingContext) {
+    if (renderingContext == nullptr) {
+        S().currentContext = nullptr;
+        kelvo_page_make_current(0);
+        return TRUE;
+    }
+    if (!IsContext(renderingContext)) {
+        SetError(kErrorInvalidHandle);
+        return FALSE;
+    }
+    if (WindowOfDeviceContext(deviceContext) == nullptr) {
+        SetError(kErrorInvalidHandle);
+        return FALSE;
+    }
+    S().currentContext = renderingContext;
+    kelvo_page_make_current(static_cast<int>(reinterpret_cast<uintptr_t>(renderingContext) - 0x40000));
+    return TRUE;
+}
+
+BOOL WINAPI wglDeleteContext(HGLRC renderingContext) {
+    if (!IsContext(renderingContext)) {
+        SetError(kErrorInvalidHandle);
+        return FALSE;
+    }
+    if (S().currentContext == renderingContext) {
+        S().currentContext = nullptr;
+        kelvo_page_make_current(0);
+    }
+    auto& contexts = S().renderingContexts;
+    contexts.erase(std::find(contexts.begin(), contexts.end(),
+                             reinterpret_cast<uintptr_t>(renderingContext)));
+    kelvo_page_delete_context(
+        static_cast<int>(reinterpret_cast<uintptr_t>(renderingContext) - 0x40000));
+    return TRUE;
+}
+
+HGLRC WINAPI wglGetCurrentContext() {
+    return S().currentContext;
+}
+
+// Only the functions newer than OpenGL 1.1, and only with a current context, as on Windows.
+PROC WINAPI wglGetProcAddress(LPCSTR name) {
+    if (name != nullptr && S().currentContext != nullptr) {
+        for (const EntryPoint& entry : kEntryPoints) {
+            if (std::strcmp(entry.name, name) == 0) {
+                return reinterpret_cast<PROC>(entry.address);
+            }
+        }
+    }
+    SetError(kErrorProcNotFound);
+    return nullptr;
+}

@@ -1,0 +1,107 @@
+// What the browser layer's modules share: the one state record, and the page's side of the
+// layer (page.js), which the modules call for everything the page owns: the canvas, its events,
+// dialogs, the clock, the console and WebGL.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+// ---- The page (browser/page.js) ----
+extern "C" {
+// The window: its title and icon, its canvas's size and visibility.
+void kelvo_page_set_title(const char* title);
+void kelvo_page_set_icon(int resource);
+void kelvo_page_set_client_size(int width, int height);
+void kelvo_page_show(int visible);
+// The next input event as a window message; 0 when none is waiting.
+int kelvo_page_next_event(uint32_t* message, uint32_t* wParam, int32_t* lParam);
+int kelvo_page_key_state(int virtualKey);
+// Dialogs: window.confirm (1 for OK) and window.alert.
+int kelvo_page_confirm(const char* text);
+void kelvo_page_alert(const char* text);
+double kelvo_page_now_ms();
+void kelvo_page_debug_output(const char* text);
+// WebGL2 on the canvas; 0 when the browser offers none.
+int kelvo_page_create_context();
+void kelvo_page_make_current(int context);
+void kelvo_page_delete_context(int context);
+// Waits for the next animation frame (the browser runs meanwhile).
+void kelvo_page_wait_for_frame();
+void kelvo_page_end(int exitCode);
+}
+
+namespace browser {
+
+// The codes of GetLastError this layer sets.
+enum ErrorCode : DWORD {
+    kErrorFileNotFound = 2,
+    kErrorPathNotFound = 3,
+    kErrorAccessDenied = 5,
+    kErrorInvalidHandle = 6,
+    kErrorNotSupported = 50,
+    kErrorInvalidParameter = 87,
+    kErrorModNotFound = 126,
+    kErrorProcNotFound = 127,
+    kErrorMessageNotFound = 317,
+    kErrorInsufficientBuffer = 122,
+    kErrorInvalidWindowHandle = 1400,
+    kErrorCannotFindWindowClass = 1407,
+    kErrorClassAlreadyExists = 1410,
+    kErrorClassDoesNotExist = 1411,
+    kErrorClassHasWindows = 1412,
+    kErrorResourceNameNotFound = 1814,
+    kErrorInvalidPixelFormat = 2000,
+};
+
+struct WindowClass {
+    std::string name;
+    WNDPROC procedure;
+    HINSTANCE instance;
+    UINT style;
+    HICON icon;
+};
+
+struct Window {
+    HWND handle;
+    WNDPROC procedure;
+    HDC deviceContext;
+    RECT outer;
+    bool alive;
+    bool visible;
+    int pixelFormat;
+    std::string className;
+};
+
+struct State {
+    DWORD lastError = 0;
+    std::map<std::string, WindowClass> classes;  // by lower-case name
+    std::vector<Window> windows;
+    uintptr_t nextWindow = 0x10010;
+    std::deque<MSG> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    int libraryReferences = 0;
+    std::vector<void*> localAllocations;
+    std::map<uintptr_t, int> files;  // handle to descriptor
+    uintptr_t nextFile = 0x20010;
+    HGLRC currentContext = nullptr;
+    std::vector<uintptr_t> renderingContexts;
+};
+
+State& S();
+void SetError(DWORD code);
+Window* FindWindow(HWND window);
+// The window whose canvas the page's input goes to: the last one alive.
+Window* PageWindow();
+
+template <typename T>
+T Handle(uintptr_t value) {
+    return reinterpret_cast<T>(value);
+}
+
+}  // namespace browser
