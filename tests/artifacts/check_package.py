@@ -1,11 +1,14 @@
 """Checks the player's zips that scripts/package made against the builds they came from.
 
-Usage: check_package.py DIST_DIR VERSION SOURCE_DIR WIN32_EXE WIN64_EXE
+Usage: check_package.py DIST_DIR VERSION SOURCE_DIR WIN32_EXE WIN64_EXE WEB_PAGE_DIR
 For each arch: the zip holds exactly the exe, README.txt, LICENSE.txt and the build's data/ (same
 bytes); the exe is the build's code without symbols or debug information, carries the version,
 and names its debug file by a checksum that the symbols zip's KelvoGame.debug has; README.txt
-names the controls and what the game needs. Prints one FAIL line per fault.
+names the controls and what the game needs. The web zip holds exactly the page's files, the same
+bytes as the web build's page folder, whose data package holds that build's data/, and the same
+README.txt and LICENSE.txt. Prints one FAIL line per fault.
 """
+import json
 import os
 import subprocess
 import sys
@@ -21,6 +24,9 @@ FORMAT = {"win32": "pei-i386", "win64": "pei-x86-64"}
 # Texts a player must find in README.txt.
 README_TEXTS = ["Space", "left mouse button", "Left / Right arrows", "Down arrow", "W / S",
                 "A / D", "Escape", "OpenGL 3.3 or later", "Windows", "Reporting a problem"]
+# What a web server needs of the page: the page, the runtime and its code, the data package and
+# its loader, the icon.
+PAGE_FILES = ["index.html", "kelvo.js", "kelvo.wasm", "kelvo-data.js", "kelvo.data", "kelvo.ico"]
 
 
 def sections(arch, path):
@@ -46,6 +52,28 @@ def dump_section(arch, path, section, scratch):
     result = subprocess.run([TOOLS[arch] + "objcopy", "--dump-section", f"{section}={out}", path,
                              os.path.join(scratch, "copy")], capture_output=True)
     return open(out, "rb").read() if result.returncode == 0 and os.path.exists(out) else None
+
+
+def check_texts(name, archive, version, source_dir):
+    """README.txt and LICENSE.txt of one zip, those that it holds."""
+    faults = []
+    texts = {}
+    for file in ("README.txt", "LICENSE.txt"):
+        if file not in archive.namelist():
+            continue
+        raw = archive.read(file)
+        # Windows line ends throughout, for Notepad before Windows 10.
+        if raw.count(b"\n") != raw.count(b"\r\n") or not raw.endswith(b"\r\n"):
+            faults.append(f"{name}: {file} does not end every line in CR LF")
+        texts[file] = raw.replace(b"\r\n", b"\n").decode("utf-8")
+    if "README.txt" in texts:
+        for text in README_TEXTS + [version]:
+            if text not in texts["README.txt"]:
+                faults.append(f"{name}: README.txt does not mention '{text}'")
+    if "LICENSE.txt" in texts and texts["LICENSE.txt"] != open(
+            os.path.join(source_dir, "LICENSE"), encoding="utf-8").read():
+        faults.append(f"{name}: LICENSE.txt is not the repository's LICENSE")
+    return faults
 
 
 def loaded(table):
@@ -75,6 +103,7 @@ def check_arch(arch, dist, version, source_dir, build_exe, scratch):
         for entry, path in data.items():
             if entry in names and archive.read(entry) != open(path, "rb").read():
                 faults.append(f"{name}.zip: {entry} differs from the build's")
+        faults += check_texts(name, archive, version, source_dir)
         archive.extractall(os.path.join(scratch, name))
     with zipfile.ZipFile(symbols_zip) as archive:
         if archive.namelist() != ["KelvoGame.debug"]:
@@ -83,19 +112,6 @@ def check_arch(arch, dist, version, source_dir, build_exe, scratch):
         archive.extractall(os.path.join(scratch, name + "-symbols"))
 
     unpacked = os.path.join(scratch, name)
-    texts = {}
-    for file in ("README.txt", "LICENSE.txt"):
-        raw = open(os.path.join(unpacked, file), "rb").read()
-        # Windows line ends throughout, for Notepad before Windows 10.
-        if raw.count(b"\n") != raw.count(b"\r\n") or not raw.endswith(b"\r\n"):
-            faults.append(f"{name}: {file} does not end every line in CR LF")
-        texts[file] = raw.replace(b"\r\n", b"\n").decode("utf-8")
-    for text in README_TEXTS + [version]:
-        if text not in texts["README.txt"]:
-            faults.append(f"{name}: README.txt does not mention '{text}'")
-    if texts["LICENSE.txt"] != open(os.path.join(source_dir, "LICENSE"), encoding="utf-8").read():
-        faults.append(f"{name}: LICENSE.txt is not the repository's LICENSE")
-
     exe = os.path.join(unpacked, "KelvoGame.exe")
     debug = os.path.join(scratch, name + "-symbols", "KelvoGame.debug")
     exe_format, exe_sections = sections(arch, exe)
@@ -139,12 +155,67 @@ def check_arch(arch, dist, version, source_dir, build_exe, scratch):
     return faults
 
 
+def data_package(loader, package):
+    """{path in the page's file system: bytes} of a data package, by the file list its loader
+    hands to the runtime."""
+    start = loader.rfind(b"loadPackage(")
+    if start < 0:
+        return None
+    listing, _ = json.JSONDecoder().raw_decode(loader[start + len("loadPackage("):].decode())
+    return {entry["filename"]: package[entry["start"]:entry["end"]]
+            for entry in listing["files"]}
+
+
+def check_web(dist, version, source_dir, page_dir):
+    name = f"Kelvo-{version}-web"
+    web_zip = os.path.join(dist, name + ".zip")
+    if not os.path.isfile(web_zip):
+        return [f"{web_zip} is missing"]
+    if not os.path.isfile(os.path.join(page_dir, "index.html")):
+        return [f"{page_dir} is not the web build's page folder"]
+    faults = []
+    with zipfile.ZipFile(web_zip) as archive:
+        names = sorted(archive.namelist())
+        expected = sorted(PAGE_FILES + ["README.txt", "LICENSE.txt"])
+        if names != expected:
+            faults.append(f"{name}.zip holds {names}, expected {expected}")
+        page = {file: archive.read(file) for file in PAGE_FILES if file in names}
+        for file, content in page.items():
+            path = os.path.join(page_dir, file)
+            if not os.path.isfile(path) or content != open(path, "rb").read():
+                faults.append(f"{name}.zip: {file} differs from the build's")
+        faults += check_texts(name, archive, version, source_dir)
+
+    # The game reads data/ from the package: every file of the build's data/, as it is.
+    data_dir = os.path.join(page_dir, os.pardir, "data")
+    data = {}
+    for folder, _, files in os.walk(data_dir):
+        for file in files:
+            path = os.path.join(folder, file)
+            data["/data/" + os.path.relpath(path, data_dir).replace(os.sep, "/")] = open(
+                path, "rb").read()
+    if "kelvo-data.js" in page and "kelvo.data" in page:
+        packed = data_package(page["kelvo-data.js"], page["kelvo.data"])
+        if packed is None:
+            faults.append(f"{name}.zip: kelvo-data.js lists no package")
+        else:
+            for path in sorted(set(packed) | set(data)):
+                if path not in data:
+                    faults.append(f"{name}.zip: kelvo.data holds {path}, which data/ has not")
+                elif path not in packed:
+                    faults.append(f"{name}.zip: kelvo.data lacks {path}")
+                elif packed[path] != data[path]:
+                    faults.append(f"{name}.zip: kelvo.data's {path} differs from the build's")
+    return faults
+
+
 def main():
-    dist, version, source_dir, win32_exe, win64_exe = sys.argv[1:6]
+    dist, version, source_dir, win32_exe, win64_exe, page_dir = sys.argv[1:7]
     faults = []
     with tempfile.TemporaryDirectory() as scratch:
         for arch, build_exe in (("win32", win32_exe), ("win64", win64_exe)):
             faults += check_arch(arch, dist, version, source_dir, build_exe, scratch)
+    faults += check_web(dist, version, source_dir, page_dir)
     for fault in faults:
         print("FAIL:", fault)
     if faults:
