@@ -4,9 +4,11 @@
 // window message record or a bit of the key table, and they are added and removed together.
 
 var LibraryKelvoPage = {
+  // Typed arrays do not survive the library's copying of this object: made at start-up.
+  $KelvoPage__postset: 'KelvoPage.keys = new Uint8Array(256);',
   $KelvoPage: {
     events: [],               // [message, wParam, lParam], oldest first
-    keys: new Uint8Array(256),  // per virtual key: 1 down, 2 pressed since the last read
+    keys: null,               // per virtual key: 1 down, 2 pressed since the last read
     handlers: [],             // [target, type, listener], to remove them all together
     contexts: [null],         // rendering contexts by number; 0 is none
     gl: null,                 // the current context's WebGL2
@@ -114,6 +116,23 @@ var LibraryKelvoPage = {
     object: function(table, name) {
       return table[name] || null;
     },
+    // WebGL throws where OpenGL flags an error: a name OpenGL never gave out is an invalid
+    // value, a shader's name where a program's belongs (or the other way) an invalid operation.
+    // Null then, and the call is not made.
+    ofKind: function(name, kind) {
+      var object = KelvoPage.programs[name];
+      if (!object) {
+        KelvoPage.error(0x501);
+        return null;
+      }
+      if (!(object instanceof kind)) {
+        KelvoPage.error(0x502);
+        return null;
+      }
+      return object;
+    },
+    program: function(name) { return KelvoPage.ofKind(name, WebGLProgram); },
+    shader: function(name) { return KelvoPage.ofKind(name, WebGLShader); },
     error: function(code) {
       if (KelvoPage.pendingError === 0) KelvoPage.pendingError = code;
     },
@@ -330,8 +349,9 @@ var LibraryKelvoPage = {
   kelvo_glAttachShader__deps: ['$KelvoPage'],
   kelvo_glAttachShader: function(program, shader) {
     if (!KelvoPage.gl) return;
-    KelvoPage.gl.attachShader(KelvoPage.object(KelvoPage.programs, program),
-                              KelvoPage.object(KelvoPage.programs, shader));
+    var programObject = KelvoPage.program(program);
+    var shaderObject = programObject && KelvoPage.shader(shader);
+    if (shaderObject) KelvoPage.gl.attachShader(programObject, shaderObject);
   },
   kelvo_glBindBuffer__deps: ['$KelvoPage'],
   kelvo_glBindBuffer: function(target, buffer) {
@@ -349,7 +369,8 @@ var LibraryKelvoPage = {
   },
   kelvo_glCompileShader__deps: ['$KelvoPage'],
   kelvo_glCompileShader: function(shader) {
-    if (KelvoPage.gl) KelvoPage.gl.compileShader(KelvoPage.object(KelvoPage.programs, shader));
+    var object = KelvoPage.gl && KelvoPage.shader(shader);
+    if (object) KelvoPage.gl.compileShader(object);
   },
   kelvo_glCreateProgram__deps: ['$KelvoPage'],
   kelvo_glCreateProgram: function() {
@@ -374,7 +395,9 @@ var LibraryKelvoPage = {
   kelvo_glDeleteProgram__deps: ['$KelvoPage'],
   kelvo_glDeleteProgram: function(program) {
     if (!KelvoPage.gl || program === 0) return;
-    KelvoPage.gl.deleteProgram(KelvoPage.object(KelvoPage.programs, program));
+    var object = KelvoPage.program(program);
+    if (!object) return;
+    KelvoPage.gl.deleteProgram(object);
     KelvoPage.programs[program] = null;
     delete KelvoPage.locations[program];
   },
@@ -391,7 +414,9 @@ var LibraryKelvoPage = {
   kelvo_glDeleteShader__deps: ['$KelvoPage'],
   kelvo_glDeleteShader: function(shader) {
     if (!KelvoPage.gl || shader === 0) return;
-    KelvoPage.gl.deleteShader(KelvoPage.object(KelvoPage.programs, shader));
+    var object = KelvoPage.shader(shader);
+    if (!object) return;
+    KelvoPage.gl.deleteShader(object);
     KelvoPage.programs[shader] = null;
   },
   kelvo_glEnableVertexAttribArray__deps: ['$KelvoPage'],
@@ -415,14 +440,13 @@ var LibraryKelvoPage = {
   },
   kelvo_glGetProgramInfoLog__deps: ['$KelvoPage'],
   kelvo_glGetProgramInfoLog: function(program, bufferSize, length, log) {
-    if (!KelvoPage.gl) return;
-    KelvoPage.copyLog(KelvoPage.gl.getProgramInfoLog(KelvoPage.object(KelvoPage.programs, program)),
-                      bufferSize, length, log);
+    var object = KelvoPage.gl && KelvoPage.program(program);
+    if (object) KelvoPage.copyLog(KelvoPage.gl.getProgramInfoLog(object), bufferSize, length, log);
   },
   kelvo_glGetProgramiv__deps: ['$KelvoPage'],
   kelvo_glGetProgramiv: function(program, name, out) {
-    if (!KelvoPage.gl) return;
-    var object = KelvoPage.object(KelvoPage.programs, program);
+    var object = KelvoPage.gl && KelvoPage.program(program);
+    if (!object) return;
     if (name === 0x8B84) {  // GL_INFO_LOG_LENGTH, which WebGL leaves to the log itself
       HEAP32[out >> 2] = KelvoPage.infoLogLength(KelvoPage.gl.getProgramInfoLog(object));
     } else {
@@ -431,14 +455,13 @@ var LibraryKelvoPage = {
   },
   kelvo_glGetShaderInfoLog__deps: ['$KelvoPage'],
   kelvo_glGetShaderInfoLog: function(shader, bufferSize, length, log) {
-    if (!KelvoPage.gl) return;
-    KelvoPage.copyLog(KelvoPage.gl.getShaderInfoLog(KelvoPage.object(KelvoPage.programs, shader)),
-                      bufferSize, length, log);
+    var object = KelvoPage.gl && KelvoPage.shader(shader);
+    if (object) KelvoPage.copyLog(KelvoPage.gl.getShaderInfoLog(object), bufferSize, length, log);
   },
   kelvo_glGetShaderiv__deps: ['$KelvoPage'],
   kelvo_glGetShaderiv: function(shader, name, out) {
-    if (!KelvoPage.gl) return;
-    var object = KelvoPage.object(KelvoPage.programs, shader);
+    var object = KelvoPage.gl && KelvoPage.shader(shader);
+    if (!object) return;
     if (name === 0x8B84) {  // GL_INFO_LOG_LENGTH
       HEAP32[out >> 2] = KelvoPage.infoLogLength(KelvoPage.gl.getShaderInfoLog(object));
     } else {
@@ -448,9 +471,10 @@ var LibraryKelvoPage = {
   // WebGL's locations are objects: the game gets small numbers, the same for the same name.
   kelvo_glGetUniformLocation__deps: ['$KelvoPage'],
   kelvo_glGetUniformLocation: function(program, name) {
-    if (!KelvoPage.gl) return -1;
+    var programObject = KelvoPage.gl && KelvoPage.program(program);
+    if (!programObject) return -1;
     var text = KelvoPage.text(name);
-    var object = KelvoPage.gl.getUniformLocation(KelvoPage.object(KelvoPage.programs, program), text);
+    var object = KelvoPage.gl.getUniformLocation(programObject, text);
     if (!object) return -1;
     var table = KelvoPage.locations[program] ||
                 (KelvoPage.locations[program] = {objects: [], byName: {}});
@@ -462,13 +486,15 @@ var LibraryKelvoPage = {
   },
   kelvo_glLinkProgram__deps: ['$KelvoPage'],
   kelvo_glLinkProgram: function(program) {
-    if (!KelvoPage.gl) return;
+    var object = KelvoPage.gl && KelvoPage.program(program);
+    if (!object) return;
     delete KelvoPage.locations[program];  // a link makes every location anew
-    KelvoPage.gl.linkProgram(KelvoPage.object(KelvoPage.programs, program));
+    KelvoPage.gl.linkProgram(object);
   },
   kelvo_glShaderSource__deps: ['$KelvoPage'],
   kelvo_glShaderSource: function(shader, count, strings, lengths) {
-    if (!KelvoPage.gl) return;
+    var object = KelvoPage.gl && KelvoPage.shader(shader);
+    if (!object) return;
     var source = '';
     for (var i = 0; i < count; ++i) {
       var pointer = HEAP32[(strings >> 2) + i];
@@ -476,8 +502,7 @@ var LibraryKelvoPage = {
       if (length < 0) source += KelvoPage.text(pointer);
       else for (var at = 0; at < length; ++at) source += String.fromCharCode(HEAPU8[pointer + at]);
     }
-    KelvoPage.gl.shaderSource(KelvoPage.object(KelvoPage.programs, shader),
-                              KelvoPage.shaderForWeb(source));
+    KelvoPage.gl.shaderSource(object, KelvoPage.shaderForWeb(source));
   },
   kelvo_glUniform1fv__deps: ['$KelvoPage'],
   kelvo_glUniform1fv: function(location, count, value) {
@@ -508,7 +533,9 @@ var LibraryKelvoPage = {
   kelvo_glUseProgram__deps: ['$KelvoPage'],
   kelvo_glUseProgram: function(program) {
     if (!KelvoPage.gl) return;
-    KelvoPage.gl.useProgram(KelvoPage.object(KelvoPage.programs, program));
+    var object = program === 0 ? null : KelvoPage.program(program);
+    if (program !== 0 && !object) return;
+    KelvoPage.gl.useProgram(object);
     KelvoPage.currentProgram = program;
   },
   kelvo_glVertexAttribPointer__deps: ['$KelvoPage'],

@@ -957,10 +957,13 @@ TEST_P(FailurePathsTest, ShowsItsMessagesEndsWithItsCodeAndLeavesNothingElseAliv
     }
     if (!kelvo_test::FailureTwinDir().empty() && FromDataFilesAlone(row) && !HasFailure()) {
         std::vector<std::string> captions;
+        std::vector<std::string> texts;
         for (const fake::MessageBoxInfo& box : fake::MessageBoxes()) {
             captions.push_back(box.caption);
+            texts.push_back(box.text);
         }
-        EXPECT_TRUE(kelvo_test::ExportFailureRowForWine(row.name, exitCode, row.debug, captions))
+        EXPECT_TRUE(
+            kelvo_test::ExportFailureRowForWine(row.name, exitCode, row.debug, captions, texts))
             << "could not write the row to " << kelvo_test::FailureTwinDir();
     }
 }

@@ -1,6 +1,7 @@
-// Writes one failure-path row for its twin under Wine (tests/e2e/test_twin.py): the data folder
-// the row ran on and what the row expects, into $KELVO_FAILURE_TWIN_DIR/<row>/. The host table
-// stays the one source of truth: the Wine run must show the same debugger output and exit code.
+// Writes one failure-path row for its twins under Wine (tests/e2e/test_twin.py) and in the browser
+// (tests/web/test_failures.py): the data folder the row ran on and what the row expects, into
+// $KELVO_FAILURE_TWIN_DIR/<row>/. The host table stays the one source of truth: the other runs
+// must show the same debugger output, boxes and exit code.
 #pragma once
 
 #include <dirent.h>
@@ -50,7 +51,8 @@ inline std::string JsonList(const std::vector<std::string>& texts) {
 // Copies the working directory's data/ (every regular file in it) and writes expected.json.
 inline bool ExportFailureRowForWine(const std::string& row, int exitCode,
                                     const std::vector<std::string>& debug,
-                                    const std::vector<std::string>& boxCaptions) {
+                                    const std::vector<std::string>& boxCaptions,
+                                    const std::vector<std::string>& boxTexts) {
     const std::string rowDir = FailureTwinDir() + "/" + row;
     if (mkdir(rowDir.c_str(), 0755) != 0 || mkdir((rowDir + "/data").c_str(), 0755) != 0) {
         return false;
@@ -77,7 +79,7 @@ inline bool ExportFailureRowForWine(const std::string& row, int exitCode,
     std::ofstream expected(rowDir + "/expected.json");
     expected << "{\n  \"row\": " << JsonString(row) << ",\n  \"exit_code\": " << exitCode
              << ",\n  \"debug\": " << JsonList(debug) << ",\n  \"boxes\": " << JsonList(boxCaptions)
-             << "\n}\n";
+             << ",\n  \"box_texts\": " << JsonList(boxTexts) << "\n}\n";
     return copied && static_cast<bool>(expected);
 }
 

@@ -1,0 +1,363 @@
+# The browser tests' harness: the page (build/web/page/) served on 127.0.0.1 by a server that
+# logs every request, and headless Chromium driven through chromedriver (Selenium) and the
+# DevTools protocol, the way a player meets the page: keys and clicks as input events, the
+# picture as screenshots, the quit question and error boxes as the browser's dialogs.
+#
+# Probes put into the page before its own scripts run (PROBE) watch without changing anything:
+# every console call, the game's buffer swaps (each one asks for an animation frame) and the
+# browser's own animation frames. Every wait polls for a state, with a limit.
+import functools
+import http.server
+import json
+import os
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+import harness  # noqa: E402  (Image, read_png, poll, the e2e tests' picture method)
+
+from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import (NoAlertPresentException,  # noqa: E402
+                                        UnexpectedAlertPresentException, WebDriverException)
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+REPO_ROOT = harness.REPO_ROOT
+PAGE_DIR = Path(os.environ.get("KELVO_PAGE_DIR") or REPO_ROOT / "build" / "web" / "page")
+CHROMIUM = os.environ.get("KELVO_CHROMIUM", "/usr/bin/chromium")
+CHROMEDRIVER = os.environ.get("KELVO_CHROMEDRIVER", "/usr/bin/chromedriver")
+FILE_PACKAGER = Path("/usr/share/emscripten/tools/file_packager.py")
+STATE_TIMEOUT = float(os.environ.get("KELVO_WEB_STATE_TIMEOUT", "60"))
+TITLE = "[Orin]'s Kelvo Game"
+STARTUP_FAILURE_CAPTION = "Kelvo Game Couldn't Start"
+VIEWPORT = (1000, 800)
+
+# Windows' virtual-key codes, which are the DOM's key codes, with the DOM's key and code names.
+KEYS = {
+    "Space": (32, " ", "Space"), "Escape": (27, "Escape", "Escape"),
+    "Left": (37, "ArrowLeft", "ArrowLeft"), "Up": (38, "ArrowUp", "ArrowUp"),
+    "Right": (39, "ArrowRight", "ArrowRight"), "Down": (40, "ArrowDown", "ArrowDown"),
+    "W": (87, "w", "KeyW"), "A": (65, "a", "KeyA"), "S": (83, "s", "KeyS"), "D": (68, "d", "KeyD"),
+}
+
+PROBE = r"""
+(() => {
+  const probe = window.__kelvoProbe = {console: [], swaps: 0, animationFrames: 0};
+  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+    const original = console[level].bind(console);
+    console[level] = (...args) => {
+      probe.console.push([level, args.map(String).join(' ')]);
+      original(...args);
+    };
+  }
+  // The page asks for an animation frame only in the game's buffer swap.
+  const request = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => {
+    probe.swaps += 1;
+    if (probe.onSwap) probe.onSwap();
+    return request(callback);
+  };
+  const tick = () => { probe.animationFrames += 1; request(tick); };
+  request(tick);
+})();
+"""
+
+
+class PageError(Exception):
+    pass
+
+
+def log(message):
+    print(f"[web] {message}", file=sys.stderr, flush=True)
+
+
+def poll(what, fn, timeout=STATE_TIMEOUT, interval=0.1):
+    return harness.poll(what, fn, timeout, interval)
+
+
+# ---------------------------------------------------------------- the server
+
+class _Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".data": "application/octet-stream", ".ico": "image/x-icon"}
+
+    def __init__(self, *args, server_state=None, **kwargs):
+        self.state = server_state
+        super().__init__(*args, directory=str(server_state.root), **kwargs)
+
+    def translate_path(self, path):
+        clean = path.split("?", 1)[0].split("#", 1)[0]
+        if clean in self.state.overrides:
+            return str(self.state.overrides[clean])
+        return super().translate_path(path)
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, format, *args):
+        with self.state.lock:
+            self.state.requests.append((self.command, self.path, self.headers.get("Host", "")))
+
+
+class Server:
+    """The page's folder on 127.0.0.1 at a free port; `overrides` maps a path of the page
+    ("/kelvo.data") to another file. `requests` lists (method, path, Host) in order."""
+
+    def __init__(self, root=PAGE_DIR, overrides=None):
+        self.root = Path(root)
+        self.overrides = dict(overrides or {})
+        self.requests = []
+        self.lock = threading.Lock()
+        if not (self.root / "index.html").is_file():
+            raise PageError(f"no page in {self.root}: build the web preset first")
+
+    def __enter__(self):
+        handler = functools.partial(_Handler, server_state=self)
+        socketserver.TCPServer.allow_reuse_address = True
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+    @property
+    def origin(self):
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}"
+
+    def url(self, path="index.html"):
+        return f"{self.origin}/{path}"
+
+
+def pack_data(data_dir, out_dir):
+    """The page's data package made from another data folder, as the build packs its own:
+    {page path: file} overrides for a Server."""
+    out_dir = Path(out_dir)
+    out_dir.mkdir(parents=True, exist_ok=True)
+    done = subprocess.run([sys.executable, str(REPO_ROOT / "tools" / "pack_page_data.py"),
+                           str(FILE_PACKAGER), str(data_dir), str(out_dir)],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    if done.returncode != 0:
+        raise PageError(f"file_packager failed:\n{done.stdout}")
+    return {"/kelvo.data": out_dir / "kelvo.data", "/kelvo-data.js": out_dir / "kelvo-data.js"}
+
+
+# ---------------------------------------------------------------- the browser
+
+class Browser:
+    """Headless Chromium with a fresh profile. Dialogs stay open until a test answers them."""
+
+    def __init__(self, extra_probe=""):
+        self.extra_probe = extra_probe
+
+    def __enter__(self):
+        self.profile = tempfile.mkdtemp(prefix="kelvo-web-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for flag in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                     "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--no-first-run", "--disable-quic",
+                     "--disable-default-apps", "--disable-extensions",
+                     f"--user-data-dir={self.profile}"):
+            options.add_argument(flag)
+        options.set_capability("unhandledPromptBehavior", "ignore")
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        try:
+            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        except Exception:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_script_timeout(30)
+        self.cdp("Network.enable", {})
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1,
+                  "mobile": False})
+        self.cdp("Page.addScriptToEvaluateOnNewDocument",
+                 {"source": PROBE + self.extra_probe})
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def cdp(self, command, params):
+        return self.driver.execute_cdp_cmd(command, params)
+
+    def open(self, url):
+        # The browser's own new-tab page is no request of ours: its log entries go.
+        self.driver.get_log("performance")
+        self.asked = []
+        # The page loads in the background: a start-up failure opens a dialog at once.
+        self.driver.set_page_load_timeout(STATE_TIMEOUT)
+        try:
+            self.driver.get(url)
+        except UnexpectedAlertPresentException:
+            pass
+
+    # ---- dialogs
+
+    def dialog(self):
+        """The open dialog's text, or None."""
+        try:
+            return self.driver.switch_to.alert.text
+        except NoAlertPresentException:
+            return None
+
+    def wait_dialog(self, timeout=STATE_TIMEOUT):
+        return poll("a dialog", self.dialog, timeout)
+
+    def answer(self, accept):
+        alert = self.driver.switch_to.alert
+        alert.accept() if accept else alert.dismiss()
+
+    # ---- the page's state
+
+    def js(self, script, *args):
+        """Runs a script in the page; None while a dialog holds the page."""
+        try:
+            return self.driver.execute_script(script, *args)
+        except UnexpectedAlertPresentException:
+            return None
+
+    def probe(self, name):
+        return self.js(f"return window.__kelvoProbe && window.__kelvoProbe.{name};")
+
+    def swaps(self):
+        return self.probe("swaps") or 0
+
+    def debug_lines(self):
+        """What the page wrote to the console with console.log, in order."""
+        entries = self.probe("console") or []
+        return [text for level, text in entries if level == "log"]
+
+    def console(self):
+        return self.probe("console") or []
+
+    def exit_code(self):
+        value = self.js("return document.documentElement.dataset.exitCode;")
+        return None if value is None else int(value)
+
+    def wait_exit(self, timeout=STATE_TIMEOUT):
+        return poll("the game to end", lambda: self.exit_code() is not None,
+                    timeout) and self.exit_code()
+
+    def ended_text(self):
+        return self.js("return document.getElementById('kelvo-ended-text').textContent;")
+
+    def wait_swaps(self, count, timeout=STATE_TIMEOUT):
+        poll(f"{count} frames swapped", lambda: self.swaps() >= count, timeout)
+
+    def canvas_rect(self):
+        rect = self.js("const r = document.getElementById('kelvo-canvas')"
+                       ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+        return tuple(int(round(v)) for v in rect)
+
+    def canvas_image(self):
+        """The canvas as drawn on the page: a screenshot of its area."""
+        x, y, w, h = self.canvas_rect()
+        shot = self.cdp("Page.captureScreenshot",
+                        {"format": "png", "clip": {"x": x, "y": y, "width": w, "height": h,
+                                                   "scale": 1}})
+        import base64
+        with tempfile.NamedTemporaryFile(suffix=".png") as f:
+            f.write(base64.b64decode(shot["data"]))
+            f.flush()
+            return harness.read_png(f.name)
+
+    def wait_drawn(self, timeout=STATE_TIMEOUT):
+        """Once a frame has been swapped and shown: its middle is the black background."""
+        self.wait_swaps(2, timeout)
+        return poll("a drawn frame",
+                    lambda: self.canvas_image().crop(380, 280, 40, 40).is_uniform((0, 0, 0)),
+                    timeout)
+
+    def wait_image(self, measure, accept, what, timeout=STATE_TIMEOUT):
+        last = [None]
+
+        def step():
+            last[0] = measure(self.canvas_image())
+            return accept(last[0])
+        try:
+            poll(what, step, timeout, interval=0.05)
+        except harness.WaitTimeout as e:
+            raise harness.WaitTimeout(f"{e} (last: {last[0]!r})") from None
+        return last[0]
+
+    def wait_steady(self, measure, what, timeout=STATE_TIMEOUT):
+        previous = [object()]
+
+        def step():
+            value = measure(self.canvas_image())
+            same = value == previous[0]
+            previous[0] = value
+            return same
+        poll(what, step, timeout, interval=0.3)
+        return previous[0]
+
+    # ---- input
+
+    def key_event(self, kind, name):
+        code, key, dom_code = KEYS[name]
+        try:
+            self.cdp("Input.dispatchKeyEvent",
+                     {"type": kind, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,
+                      "key": key, "code": dom_code})
+        except UnexpectedAlertPresentException:
+            pass  # the key went to the dialog the game opened meanwhile
+
+    def key_down(self, name):
+        self.key_event("rawKeyDown", name)
+
+    def key_up(self, name):
+        self.key_event("keyUp", name)
+
+    def tap(self, name):
+        self.key_down(name)
+        self.key_up(name)
+
+    def hold_until(self, name, condition, what, timeout=STATE_TIMEOUT):
+        """Holds a key down until `condition()` holds (frames come at the display's rate, so a
+        held key acts on every frame until then), then lets it go."""
+        self.key_down(name)
+        try:
+            return poll(what, condition, timeout, interval=0.02)
+        finally:
+            self.key_up(name)
+
+    def mouse(self, kind, x, y):
+        cx, cy, _, _ = self.canvas_rect()
+        self.cdp("Input.dispatchMouseEvent",
+                 {"type": kind, "x": cx + x, "y": cy + y, "button": "left", "buttons": 1
+                  if kind == "mousePressed" else 0, "clickCount": 1})
+
+    def click_close(self):
+        self.driver.find_element(By.ID, "kelvo-close").click()
+
+    def requests(self):
+        """Every URL the browser asked for since the last open (the DevTools network log)."""
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message.get("method") == "Network.requestWillBeSent":
+                self.asked.append(message["params"]["request"]["url"])
+        return list(self.asked)
+
+
+def wait_for(fn, what, timeout=STATE_TIMEOUT):
+    return poll(what, fn, timeout)
+
+
+def now():
+    return time.monotonic()

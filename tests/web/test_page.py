@@ -1,0 +1,191 @@
+# The game in a browser, as a player meets it: the page's window, the picture against the
+# reference the Windows build is held to, the keys and the mouse, and the ways out.
+import unittest
+
+import page as p
+import test_scene  # the e2e tests' picture method and tolerance (tests/e2e)
+
+QUIT_QUESTION = "Exit Program?\n\nAre you sure you want to quit?"
+
+
+def is_yellow(pixel):
+    return pixel[0] > 150 and pixel[1] > 150 and pixel[2] < 80
+
+
+def is_ball(pixel):
+    return pixel[0] > 90 and pixel[1] < 90 and pixel[2] < 60
+
+
+def ball_place(image):
+    """The ball's mean (x, y) on the picture (every 2nd pixel), or None when it is not seen."""
+    points = [(x, y) for y in range(0, image.height, 2) for x in range(0, image.width, 2)
+              if is_ball(image.pixel(x, y))]
+    if not points:
+        return None
+    return (sum(x for x, _ in points) / len(points), sum(y for _, y in points) / len(points))
+
+
+def pillars_x(image):
+    xs = [x for y in range(0, image.height, 4) for x in range(0, image.width, 2)
+          if is_yellow(image.pixel(x, y))]
+    return sum(xs) / len(xs) if xs else None
+
+
+def pillars_width(image):
+    return max(sum(1 for x in range(image.width) if is_yellow(image.pixel(x, y)))
+               for y in range(0, image.height, 4))
+
+
+class PageTest(unittest.TestCase):
+    def setUp(self):
+        self.server = p.Server().__enter__()
+        self.addCleanup(self.server.__exit__, None, None, None)
+        self.browser = p.Browser().__enter__()
+        self.addCleanup(self.browser.__exit__, None, None, None)
+        self.browser.open(self.server.url())
+
+    def end_with_close_control(self):
+        self.browser.click_close()
+        self.assertEqual(self.browser.wait_exit(), 0)
+        self.assertEqual(self.browser.ended_text(), "The game has ended with exit code 0.")
+
+    def test_window_title_canvas_and_icon(self):
+        b = self.browser
+        b.wait_drawn()
+        self.assertEqual(b.driver.title, p.TITLE)
+        self.assertEqual(b.js("return document.getElementById('kelvo-title').textContent;"),
+                         p.TITLE)
+        self.assertEqual(b.js("const c = document.getElementById('kelvo-canvas');"
+                              "return [c.width, c.height, c.clientWidth, c.clientHeight];"),
+                         [800, 600, 800, 600])
+        self.assertEqual(b.js("return document.activeElement.id;"), "kelvo-canvas",
+                         "the canvas takes the keyboard focus")
+        icon = b.js("return document.querySelector('link[rel=icon]').href;")
+        self.assertEqual(icon, self.server.url("kelvo.ico"))
+        self.assertEqual(b.debug_lines(), [], "the game's own data makes no complaint")
+        self.end_with_close_control()
+
+    def test_picture_matches_the_reference(self):
+        b = self.browser
+        b.wait_drawn()
+        # The ball leaves the view for good within about 420 frames.
+        b.wait_steady(lambda image: image.digest(), "a still picture, the ball gone from view")
+        shot = b.canvas_image()
+        reference = p.harness.read_png(test_scene.REFERENCE)
+        self.assertEqual((shot.width, shot.height), (reference.width, reference.height))
+        differing = test_scene.differing_pixels(shot, reference)
+        self.assertLessEqual(differing,
+                             test_scene.MOST_DIFFERENT_PIXELS * shot.width * shot.height,
+                             f"{differing} pixels differ from {test_scene.REFERENCE.name}")
+        self.end_with_close_control()
+
+    def jump_with(self, press, release):
+        """Left alone the ball only sinks, or starts again further left; pressed, it must rise
+        at least 20 pixels above a lower place it had since the press, not moving left."""
+        b = self.browser
+        b.wait_drawn()
+        lowest = [b.wait_image(ball_place, lambda place: place is not None, "the ball in view")]
+
+        def rose(place):
+            if place is None:
+                return False
+            low = lowest[0]
+            if place[1] < low[1] - 20 and place[0] >= low[0] - 5:
+                return True
+            if place[1] > low[1] or place[0] < low[0] - 5:
+                lowest[0] = place
+            return False
+        press()
+        try:
+            b.wait_image(ball_place, rose, "the ball to rise")
+        finally:
+            release()
+
+    def test_space_raises_the_ball(self):
+        self.jump_with(lambda: self.browser.key_down("Space"),
+                       lambda: self.browser.key_up("Space"))
+        self.end_with_close_control()
+
+    def test_left_button_raises_the_ball(self):
+        self.jump_with(lambda: self.browser.mouse("mousePressed", 400, 300),
+                       lambda: self.browser.mouse("mouseReleased", 400, 300))
+        self.end_with_close_control()
+
+    def test_camera_keys_move_the_view_the_right_way(self):
+        b = self.browser
+        b.wait_drawn()
+
+        def change(key, measure, done):
+            before = b.wait_steady(measure, f"a still picture before {key}")
+            last = [before]
+
+            def changed():
+                last[0] = measure(b.canvas_image())
+                return done(before, last[0])
+            b.hold_until(key, changed, f"{key} to change the picture")
+            return before, last[0]
+
+        def moved(least):
+            return lambda before, value: value is None or abs(value - before) >= least
+
+        start, near = change("W", pillars_width, moved(2))
+        self.assertGreater(near, start, "W moves the camera in")
+        _, far = change("S", pillars_width,
+                        lambda before, value: value <= start - 2 or value >= before + 2)
+        self.assertLess(far, start, "S moves the camera out, past where it started")
+        before, after = change("D", pillars_x, moved(5))
+        self.assertIsNotNone(after, "the pillars stay on screen")
+        self.assertLess(after, before, "D moves the camera right, so the world moves left")
+        before, after = change("A", pillars_x, moved(5))
+        self.assertIsNotNone(after, "the pillars stay on screen")
+        self.assertGreater(after, before, "A moves the camera left")
+        self.end_with_close_control()
+
+    def test_escape_no_keeps_the_game_yes_ends_it_with_1(self):
+        b = self.browser
+        b.wait_drawn()
+        b.tap("Escape")
+        self.assertEqual(b.wait_dialog(), QUIT_QUESTION)
+        b.answer(accept=False)
+        # Still playing: frames go on being swapped, and the question comes again.
+        swapped = b.swaps()
+        b.wait_swaps(swapped + 30)
+        self.assertIsNone(b.exit_code())
+        b.tap("Escape")
+        self.assertEqual(b.wait_dialog(), QUIT_QUESTION)
+        b.answer(accept=True)
+        self.assertEqual(b.wait_exit(), 1)
+        self.assertEqual(b.ended_text(), "The game has ended with exit code 1.")
+        self.assertTrue(b.js("return document.getElementById('kelvo-window').hidden;"))
+        self.assertEqual(b.js("return document.activeElement.id;"), "kelvo-again")
+
+    def test_close_control_ends_with_0_and_play_again_starts_anew(self):
+        b = self.browser
+        b.wait_drawn()
+        self.end_with_close_control()
+        # The ended page holds no game: the context is gone, nothing asks for frames.
+        swapped = b.swaps()
+        b.wait_swaps(0)
+        self.assertEqual(b.js("return document.getElementById('kelvo-canvas')"
+                              ".getContext('webgl2').isContextLost();"), True)
+        self.assertEqual(b.swaps(), swapped)
+        b.driver.find_element(p.By.ID, "kelvo-again").click()
+        p.wait_for(lambda: b.exit_code() is None and b.swaps() > 2, "a new game's frames")
+
+    def test_the_page_asks_nothing_of_any_other_address(self):
+        b = self.browser
+        b.wait_drawn()
+        b.tap("Space")
+        self.end_with_close_control()
+        asked = b.requests()
+        self.assertTrue(asked, "the browser's log of requests is empty")
+        foreign = [url for url in asked if not (url.startswith(self.server.origin + "/") or
+                                                url.startswith("data:"))]
+        self.assertEqual(foreign, [])
+        served = sorted({path for _, path, _ in self.server.requests})
+        self.assertEqual(served, ["/index.html", "/kelvo-data.js", "/kelvo.data", "/kelvo.ico",
+                                  "/kelvo.js", "/kelvo.wasm"])
+
+
+if __name__ == "__main__":
+    unittest.main()
