@@ -328,12 +328,12 @@ class Browser:
         self.key_down(name)
         self.key_up(name)
 
-    def hold_until(self, name, condition, what, timeout=STATE_TIMEOUT):
-        """Holds a key down until `condition()` holds (frames come at the display's rate, so a
-        held key acts on every frame until then), then lets it go."""
+    def pulse(self, name, frames=3):
+        """Holds a key for a few of the game's frames, however long they take: it acts on each
+        of them, and on no more than a few more."""
         self.key_down(name)
         try:
-            return poll(what, condition, timeout, interval=0.02)
+            self.wait_swaps(self.swaps() + frames)
         finally:
             self.key_up(name)
 

@@ -119,10 +119,13 @@ class PageTest(unittest.TestCase):
             before = b.wait_steady(measure, f"a still picture before {key}")
             last = [before]
 
+            # A few frames of the key at a time, however slowly they come: held for as long as
+            # a screenshot takes, the view could leave the scene behind.
             def changed():
+                b.pulse(key)
                 last[0] = measure(b.canvas_image())
                 return done(before, last[0])
-            b.hold_until(key, changed, f"{key} to change the picture")
+            p.wait_for(changed, f"{key} to change the picture")
             return before, last[0]
 
         def moved(least):
