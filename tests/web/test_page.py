@@ -144,6 +144,23 @@ class PageTest(unittest.TestCase):
         self.assertGreater(after, before, "A moves the camera left")
         self.end_with_close_control()
 
+    def test_a_held_key_counts_as_up_once_the_canvas_loses_focus(self):
+        b = self.browser
+        b.wait_drawn()
+        before = b.wait_steady(pillars_width, "a still picture before W")
+        b.key_down("W")  # its release will go elsewhere, as to another tab
+        p.wait_for(lambda: pillars_width(b.canvas_image()) >= before + 2, "W to move the view")
+        b.js("document.getElementById('kelvo-close').focus();")
+        # The view stops: W no longer counts as down, though the canvas never saw it go up.
+        moving = pillars_width(b.canvas_image())
+        stopped = b.wait_steady(pillars_width, "the view to stop")
+        b.key_up("W")
+        # Held on, W takes the camera through the pillars within a second.
+        self.assertGreater(stopped, 0, "the view went on moving after the focus left")
+        self.assertLess(stopped - moving, 12, "the view went on moving after the focus left")
+        b.js("document.getElementById('kelvo-canvas').focus();")
+        self.end_with_close_control()
+
     def test_escape_no_keeps_the_game_yes_ends_it_with_1(self):
         b = self.browser
         b.wait_drawn()
