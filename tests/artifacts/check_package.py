@@ -24,6 +24,9 @@ FORMAT = {"win32": "pei-i386", "win64": "pei-x86-64"}
 # Texts a player must find in README.txt.
 README_TEXTS = ["Space", "left mouse button", "Left / Right arrows", "Down arrow", "W / S",
                 "A / D", "Escape", "OpenGL 3.3 or later", "Windows", "Reporting a problem"]
+# And in the web zip's: how to serve it, and what the browser needs.
+WEB_README_TEXTS = ["Space", "left mouse button", "Left / Right arrows", "Down arrow", "W / S",
+                    "A / D", "Escape", "web server", "file://", "WebGL 2", "Reporting a problem"]
 # What a web server needs of the page: the page, the runtime and its code, the data package and
 # its loader, the icon.
 PAGE_FILES = ["index.html", "kelvo.js", "kelvo.wasm", "kelvo-data.js", "kelvo.data", "kelvo.ico"]
@@ -54,7 +57,7 @@ def dump_section(arch, path, section, scratch):
     return open(out, "rb").read() if result.returncode == 0 and os.path.exists(out) else None
 
 
-def check_texts(name, archive, version, source_dir):
+def check_texts(name, archive, version, source_dir, readme_texts=README_TEXTS):
     """README.txt and LICENSE.txt of one zip, those that it holds."""
     faults = []
     texts = {}
@@ -67,7 +70,7 @@ def check_texts(name, archive, version, source_dir):
             faults.append(f"{name}: {file} does not end every line in CR LF")
         texts[file] = raw.replace(b"\r\n", b"\n").decode("utf-8")
     if "README.txt" in texts:
-        for text in README_TEXTS + [version]:
+        for text in readme_texts + [version]:
             if text not in texts["README.txt"]:
                 faults.append(f"{name}: README.txt does not mention '{text}'")
     if "LICENSE.txt" in texts and texts["LICENSE.txt"] != open(
@@ -184,7 +187,7 @@ def check_web(dist, version, source_dir, page_dir):
             path = os.path.join(page_dir, file)
             if not os.path.isfile(path) or content != open(path, "rb").read():
                 faults.append(f"{name}.zip: {file} differs from the build's")
-        faults += check_texts(name, archive, version, source_dir)
+        faults += check_texts(name, archive, version, source_dir, WEB_README_TEXTS)
 
     # The game reads data/ from the package: every file of the build's data/, as it is.
     data_dir = os.path.join(page_dir, os.pardir, "data")
