@@ -164,6 +164,11 @@ var LibraryKelvoPage = {
       if (!object) KelvoPage.error(0x502);  // not a location of the program in use
       return object || null;
     },
+    // Location -1 is ignored, as OpenGL does.
+    uniformFloats: function(method, size, location, count, pointer) {
+      if (KelvoPage.gl && location !== -1)
+        KelvoPage.gl[method](KelvoPage.uniform(location), KelvoPage.floats(pointer, size * count));
+    },
     floats: function(pointer, count) {
       return HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count);
     },
@@ -506,23 +511,19 @@ var LibraryKelvoPage = {
   },
   kelvo_glUniform1fv__deps: ['$KelvoPage'],
   kelvo_glUniform1fv: function(location, count, value) {
-    if (KelvoPage.gl && location !== -1)
-      KelvoPage.gl.uniform1fv(KelvoPage.uniform(location), KelvoPage.floats(value, count));
+    KelvoPage.uniformFloats('uniform1fv', 1, location, count, value);
   },
   kelvo_glUniform2fv__deps: ['$KelvoPage'],
   kelvo_glUniform2fv: function(location, count, value) {
-    if (KelvoPage.gl && location !== -1)
-      KelvoPage.gl.uniform2fv(KelvoPage.uniform(location), KelvoPage.floats(value, 2 * count));
+    KelvoPage.uniformFloats('uniform2fv', 2, location, count, value);
   },
   kelvo_glUniform3fv__deps: ['$KelvoPage'],
   kelvo_glUniform3fv: function(location, count, value) {
-    if (KelvoPage.gl && location !== -1)
-      KelvoPage.gl.uniform3fv(KelvoPage.uniform(location), KelvoPage.floats(value, 3 * count));
+    KelvoPage.uniformFloats('uniform3fv', 3, location, count, value);
   },
   kelvo_glUniform4fv__deps: ['$KelvoPage'],
   kelvo_glUniform4fv: function(location, count, value) {
-    if (KelvoPage.gl && location !== -1)
-      KelvoPage.gl.uniform4fv(KelvoPage.uniform(location), KelvoPage.floats(value, 4 * count));
+    KelvoPage.uniformFloats('uniform4fv', 4, location, count, value);
   },
   kelvo_glUniformMatrix4fv__deps: ['$KelvoPage'],
   kelvo_glUniformMatrix4fv: function(location, count, transpose, value) {

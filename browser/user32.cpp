@@ -248,7 +248,8 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     return TRUE;
 }
 
-BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+// The two rectangle queries fail alike for a bad window or a missing rectangle.
+static BOOL QueryRect(HWND window, LPRECT rect, bool client) {
     const Window* record = FindWindow(window);
     if (record == nullptr) {
         SetError(kErrorInvalidWindowHandle);
@@ -258,23 +259,17 @@ BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
         SetError(kErrorInvalidParameter);
         return FALSE;
     }
-    *rect = record->outer;
+    const RECT& outer = record->outer;
+    *rect = client ? RECT{0, 0, outer.right - outer.left, outer.bottom - outer.top} : outer;
     return TRUE;
 }
 
+BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
+    return QueryRect(window, rect, false);
+}
+
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
-    const Window* record = FindWindow(window);
-    if (record == nullptr) {
-        SetError(kErrorInvalidWindowHandle);
-        return FALSE;
-    }
-    if (rect == nullptr) {
-        SetError(kErrorInvalidParameter);
-        return FALSE;
-    }
-    *rect = RECT{0, 0, record->outer.right - record->outer.left,
-                 record->outer.bottom - record->outer.top};
-    return TRUE;
+    return QueryRect(window, rect, true);
 }
 
 // The page carries the game's two icon groups (its favicon); any other resource is missing.
