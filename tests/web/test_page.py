@@ -149,15 +149,16 @@ class PageTest(unittest.TestCase):
         b.wait_drawn()
         before = b.wait_steady(pillars_width, "a still picture before W")
         b.key_down("W")  # its release will go elsewhere, as to another tab
-        p.wait_for(lambda: pillars_width(b.canvas_image()) >= before + 2, "W to move the view")
+        b.wait_swaps(b.swaps() + 3)
         b.js("document.getElementById('kelvo-close').focus();")
-        # The view stops: W no longer counts as down, though the canvas never saw it go up.
-        moving = pillars_width(b.canvas_image())
+        # The view stops: W no longer counts as down, though the canvas never saw it go up. Held
+        # on, W would take the camera through the pillars within a second.
         stopped = b.wait_steady(pillars_width, "the view to stop")
         b.key_up("W")
-        # Held on, W takes the camera through the pillars within a second.
-        self.assertGreater(stopped, 0, "the view went on moving after the focus left")
-        self.assertLess(stopped - moving, 12, "the view went on moving after the focus left")
+        self.assertGreater(stopped, 0, "the view went on moving after the focus left, through "
+                                       "the pillars")
+        self.assertLess(stopped, before + 40, "the view went on moving after the focus left")
+        self.assertGreater(stopped, before, "W moved the view in while the canvas had the focus")
         b.js("document.getElementById('kelvo-canvas').focus();")
         self.end_with_close_control()
 
