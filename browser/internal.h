@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,7 +81,9 @@ struct State {
     std::map<std::string, WindowClass> classes;  // by lower-case name
     std::vector<Window> windows;
     uintptr_t nextWindow = 0x10010;
-    std::deque<MSG> queue;
+    // A vector, not a deque: its room, once grown, serves every later message, so a long game
+    // of key presses allocates nothing more.
+    std::vector<MSG> queue;
     bool quitPosted = false;
     int quitCode = 0;
     int libraryReferences = 0;

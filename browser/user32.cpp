@@ -76,7 +76,8 @@ BOOL Translate(const MSG& msg) {
     }
     if (character != 0) {
         const UINT characterMessage = msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        S().queue.push_front(MakeMessage(msg.hwnd, characterMessage, character, msg.lParam));
+        S().queue.insert(S().queue.begin(),
+                         MakeMessage(msg.hwnd, characterMessage, character, msg.lParam));
     }
     return TRUE;
 }
@@ -100,7 +101,7 @@ bool RunModalLoop() {
     TakePageEvents();
     while (!S().queue.empty()) {
         const MSG msg = S().queue.front();
-        S().queue.pop_front();
+        S().queue.erase(S().queue.begin());
         Translate(msg);
         if (msg.hwnd != nullptr && FindWindow(msg.hwnd) != nullptr) {
             CallProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam);
@@ -197,6 +198,8 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD st
     }
     kelvo_page_set_client_size(w, h);
     S().windows.push_back(record);
+    // Room for a burst of input up front, so that play allocates nothing once it has begun.
+    S().queue.reserve(64);
 
     if (CallProcedure(window, WM_NCCREATE, 0, 0) == 0 ||
         CallProcedure(window, WM_CREATE, 0, 0) == -1) {
