@@ -295,6 +295,7 @@ var LibraryKelvoPage = {
     KelvoPage.gl = null;
     KelvoPage.element('kelvo-window').hidden = true;
     KelvoPage.element('kelvo-status').hidden = true;
+    KelvoPage.element('kelvo-help').hidden = true;
     KelvoPage.element('kelvo-ended-text').textContent =
         'The game has ended with exit code ' + exitCode + '.';
     document.documentElement.dataset.exitCode = String(exitCode);
