@@ -10,67 +10,16 @@
 // Usage: kelvo_frame_cost FRAMES ROUNDS. One uncounted block of each kind warms up; then each
 // round prints "double NS_PER_FRAME" and "game NS_PER_FRAME". Exit 1 when a frame did not draw
 // the whole scene.
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "app/frame_loop.h"
 #include "app/frame_timer.h"
-#include "app/main_window.h"
 #include "game/game.h"
-#include "graphics/gl_entry_points.h"
-#include "scene/scene.h"
-#include "testdouble/fake.h"
+#include "perf/quiet_scene.h"
 
 namespace {
-
-template <typename... Arguments>
-void Ignore(const Arguments&...) {}
-
-#define KELVO_DO_NOTHING(result, name, parameters, arguments) \
-    result APIENTRY Nothing_##name parameters {               \
-        Ignore arguments;                                     \
-        return result();                                      \
-    }
-KELVO_GL_FUNCTIONS(KELVO_DO_NOTHING)
-#undef KELVO_DO_NOTHING
-
-// Every frame uploads three matrices for each of its nine draws: counted, so a frame that
-// stopped drawing cannot pass for a fast one.
-constexpr long kUploadsPerFrame = 27;
-long g_uploads = 0;
-
-void APIENTRY CountUpload(GLint, GLsizei, GLboolean, const GLfloat*) {
-    ++g_uploads;
-}
-
-struct EntryPoints {
-#define KELVO_ENTRY_POINT_FIELD(result, name, parameters, arguments) name##Proc name;
-    KELVO_GL_FUNCTIONS(KELVO_ENTRY_POINT_FIELD)
-#undef KELVO_ENTRY_POINT_FIELD
-};
-
-EntryPoints g_loaded = {};
-
-void PointEntryPointsAtNothing() {
-#define KELVO_SAVE_AND_REPLACE(result, name, parameters, arguments) \
-    g_loaded.name = name;                                           \
-    name = &Nothing_##name;
-    KELVO_GL_FUNCTIONS(KELVO_SAVE_AND_REPLACE)
-#undef KELVO_SAVE_AND_REPLACE
-    glUniformMatrix4fv = &CountUpload;
-}
-
-// The scene's release deletes its objects through the loaded table.
-void RestoreEntryPoints() {
-#define KELVO_RESTORE(result, name, parameters, arguments) name = g_loaded.name;
-    KELVO_GL_FUNCTIONS(KELVO_RESTORE)
-#undef KELVO_RESTORE
-}
 
 // The double's calls that a frame makes, reached through the linker's --wrap (perf/CMakeLists.txt
 // names them by their mangled names): passed on, or answered at once with nothing down and no
@@ -103,25 +52,10 @@ KELVO_PASS_OR_SKIP(_Z16GetAsyncKeyStatei, SHORT, (int virtualKey), (virtualKey))
 
 namespace {
 
-HINSTANCE Instance() {
-    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-}
+using namespace quiet_scene;
 
-bool StartUp() {
-    if (chdir(KELVO_RUN_DIR) != 0) {
-        std::fprintf(stderr, "cannot enter %s, where the game's data is\n", KELVO_RUN_DIR);
-        return false;
-    }
-    fake::Reset();
-    fake::SetRecording(false);
-    if (RegisterMainWindowClass(Instance()) == 0) {
-        return false;
-    }
-    g_mainWindow = CreateMainWindow(Instance(), SW_SHOWDEFAULT);
-    if (g_mainWindow == nullptr || !SetUpScene()) {
-        for (const std::string& text : fake::DebugOutput()) {
-            std::fprintf(stderr, "debugger output: %s\n", text.c_str());
-        }
+bool StartUpAt60Hz() {
+    if (!StartUp()) {
         return false;
     }
     // Frames of a 60 Hz display on a 10 MHz counter, set here rather than read, so that both
@@ -131,12 +65,6 @@ bool StartUp() {
     g_frameTimer.previousElapsedTicks = 0;
     g_frameTimer.currentElapsedTicks = 166667;
     return true;
-}
-
-void ShutDown() {
-    ReleaseScene();
-    DestroyMainWindow();
-    UnregisterMainWindowClass(Instance());
 }
 
 void RunFrames(long frames) {
@@ -162,7 +90,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FRAMES ROUNDS\n", argc > 0 ? argv[0] : "kelvo_frame_cost");
         return 2;
     }
-    if (!StartUp()) {
+    if (!StartUpAt60Hz()) {
         std::fprintf(stderr, "the scene could not be set up\n");
         return 1;
     }

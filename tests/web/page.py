@@ -11,12 +11,10 @@ import http.server
 import json
 import os
 import shutil
-import socketserver
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
@@ -24,7 +22,7 @@ import harness  # noqa: E402  (Image, read_png, poll, the e2e tests' picture met
 
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import (NoAlertPresentException,  # noqa: E402
-                                        UnexpectedAlertPresentException, WebDriverException)
+                                        UnexpectedAlertPresentException)
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
@@ -121,7 +119,6 @@ class Server:
 
     def __enter__(self):
         handler = functools.partial(_Handler, server_state=self)
-        socketserver.TCPServer.allow_reuse_address = True
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -358,6 +355,3 @@ class Browser:
 def wait_for(fn, what, timeout=STATE_TIMEOUT):
     return poll(what, fn, timeout)
 
-
-def now():
-    return time.monotonic()

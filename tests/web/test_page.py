@@ -4,12 +4,9 @@ import unittest
 
 import page as p
 import test_scene  # the e2e tests' picture method and tolerance (tests/e2e)
+from test_play import pillars_width, pillars_x  # the e2e tests' measures of the view
 
 QUIT_QUESTION = "Exit Program?\n\nAre you sure you want to quit?"
-
-
-def is_yellow(pixel):
-    return pixel[0] > 150 and pixel[1] > 150 and pixel[2] < 80
 
 
 def is_ball(pixel):
@@ -23,17 +20,6 @@ def ball_place(image):
     if not points:
         return None
     return (sum(x for x, _ in points) / len(points), sum(y for _, y in points) / len(points))
-
-
-def pillars_x(image):
-    xs = [x for y in range(0, image.height, 4) for x in range(0, image.width, 2)
-          if is_yellow(image.pixel(x, y))]
-    return sum(xs) / len(xs) if xs else None
-
-
-def pillars_width(image):
-    return max(sum(1 for x in range(image.width) if is_yellow(image.pixel(x, y)))
-               for y in range(0, image.height, 4))
 
 
 class PageTest(unittest.TestCase):
