@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "browser/internal.h"
+#include "platform/system_rules.h"
 #include "platform/system_texts.h"
 
 using namespace browser;
@@ -18,59 +20,6 @@ using namespace browser;
 namespace {
 
 const HMODULE kOpenGlLibrary = Handle<HMODULE>(0x70010);
-
-bool EqualsIgnoringCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
-bool IsOpenGlLibraryName(const char* name) {
-    return name != nullptr &&
-           (EqualsIgnoringCase(name, "opengl32.dll") || EqualsIgnoringCase(name, "opengl32"));
-}
-
-template <typename Function>
-FARPROC Export(Function* function) {
-    using AnyFunction = void (*)();
-    return reinterpret_cast<FARPROC>(reinterpret_cast<AnyFunction>(function));
-}
-
-// The system's OpenGL library exports OpenGL 1.1 and WGL; newer functions come only through
-// wglGetProcAddress.
-FARPROC OpenGlLibraryExport(const char* name) {
-    const struct {
-        const char* name;
-        FARPROC address;
-    } exports[] = {
-        {"glBlendFunc", Export(&glBlendFunc)},
-        {"glClear", Export(&glClear)},
-        {"glClearColor", Export(&glClearColor)},
-        {"glClearDepth", Export(&glClearDepth)},
-        {"glDepthFunc", Export(&glDepthFunc)},
-        {"glDepthMask", Export(&glDepthMask)},
-        {"glDisable", Export(&glDisable)},
-        {"glDrawElements", Export(&glDrawElements)},
-        {"glEnable", Export(&glEnable)},
-        {"glGetBooleanv", Export(&glGetBooleanv)},
-        {"glGetError", Export(&glGetError)},
-        {"wglCreateContext", Export(&wglCreateContext)},
-        {"wglDeleteContext", Export(&wglDeleteContext)},
-        {"wglGetCurrentContext", Export(&wglGetCurrentContext)},
-        {"wglGetProcAddress", Export(&wglGetProcAddress)},
-        {"wglMakeCurrent", Export(&wglMakeCurrent)},
-    };
-    for (const auto& entry : exports) {
-        if (std::strcmp(entry.name, name) == 0) {
-            return entry.address;
-        }
-    }
-    return nullptr;
-}
 
 // A missing folder on the way is a different error from a missing file.
 DWORD MissingFileError(const char* path) {
@@ -169,7 +118,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 }
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
-    if (!IsOpenGlLibraryName(fileName)) {
+    if (!system_rules::IsOpenGlLibraryName(fileName)) {
         SetError(kErrorModNotFound);
         return nullptr;
     }
@@ -182,7 +131,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
         SetError(kErrorInvalidHandle);
         return nullptr;
     }
-    FARPROC address = procName == nullptr ? nullptr : OpenGlLibraryExport(procName);
+    FARPROC address = procName == nullptr ? nullptr : system_rules::OpenGlLibraryExport(procName);
     if (address == nullptr) {
         SetError(kErrorProcNotFound);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/internal.h"
+#include "platform/system_rules.h"
 
 using namespace browser;
 
@@ -67,13 +68,7 @@ BOOL Translate(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
         return TRUE;
     }
-    WPARAM character = 0;
-    const WPARAM key = msg.wParam;
-    if (key == VK_ESCAPE || key == VK_SPACE || (key >= '0' && key <= '9')) {
-        character = key;
-    } else if (key >= 'A' && key <= 'Z') {
-        character = key - 'A' + 'a';
-    }
+    const WPARAM character = system_rules::CharacterOfKey(msg.wParam);
     if (character != 0) {
         const UINT characterMessage = msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
         S().queue.insert(S().queue.begin(),

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/system_rules.h"
 #include "platform/system_texts.h"
 #include "testdouble/internal.h"
 
@@ -16,63 +17,7 @@ using namespace fake::detail;
 
 namespace {
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 const HMODULE kOpenGlLibrary = Handle<HMODULE>(0x70010);
-
-bool IsOpenGlLibraryName(const char* name) {
-    return name != nullptr &&
-           (EqualsIgnoringCase(name, "opengl32.dll") || EqualsIgnoringCase(name, "opengl32"));
-}
-
-// The system's OpenGL library exports OpenGL 1.1 and WGL; everything newer comes only through
-// wglGetProcAddress. These are the exports the double implements.
-template <typename Function>
-FARPROC Export(Function* function) {
-    using AnyFunction = void (*)();  // the one type any function pointer passes through
-    return reinterpret_cast<FARPROC>(reinterpret_cast<AnyFunction>(function));
-}
-
-FARPROC OpenGlLibraryExport(const char* name) {
-    const struct {
-        const char* name;
-        FARPROC address;
-    } exports[] = {
-        {"glBlendFunc", Export(&glBlendFunc)},
-        {"glClear", Export(&glClear)},
-        {"glClearColor", Export(&glClearColor)},
-        {"glClearDepth", Export(&glClearDepth)},
-        {"glDepthFunc", Export(&glDepthFunc)},
-        {"glDepthMask", Export(&glDepthMask)},
-        {"glDisable", Export(&glDisable)},
-        {"glDrawElements", Export(&glDrawElements)},
-        {"glEnable", Export(&glEnable)},
-        {"glGetBooleanv", Export(&glGetBooleanv)},
-        {"glGetError", Export(&glGetError)},
-        {"wglCreateContext", Export(&wglCreateContext)},
-        {"wglDeleteContext", Export(&wglDeleteContext)},
-        {"wglGetCurrentContext", Export(&wglGetCurrentContext)},
-        {"wglGetProcAddress", Export(&wglGetProcAddress)},
-        {"wglMakeCurrent", Export(&wglMakeCurrent)},
-    };
-    for (const auto& entry : exports) {
-        if (std::strcmp(entry.name, name) == 0) {
-            return entry.address;
-        }
-    }
-    return nullptr;
-}
 
 std::string CanonicalPath(const char* path) {
     char resolved[PATH_MAX];
@@ -216,7 +161,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     auto outcome = Begin("LoadLibraryA", Args(fileName));
     return Run<HMODULE>(outcome, [&]() -> HMODULE {
-        if (!IsOpenGlLibraryName(fileName)) {
+        if (!system_rules::IsOpenGlLibraryName(fileName)) {
             SetError(kErrorModNotFound);
             return nullptr;
         }
@@ -232,7 +177,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
             SetError(kErrorInvalidHandle);
             return nullptr;
         }
-        FARPROC address = procName == nullptr ? nullptr : OpenGlLibraryExport(procName);
+        FARPROC address = procName == nullptr ? nullptr : system_rules::OpenGlLibraryExport(procName);
         if (address == nullptr) {
             SetError(kErrorProcNotFound);
         }
