@@ -325,6 +325,18 @@ class Browser:
         self.key_down(name)
         self.key_up(name)
 
+    def ask_with_escape(self, accept):
+        """Presses Escape, answers the dialog it opens, then releases the key; returns the
+        dialog's text. An Escape sent while the browser opens a dialog can dismiss it, as if
+        the player had answered No (a few times in a hundred): released only once answered."""
+        self.key_down("Escape")
+        try:
+            text = self.wait_dialog()
+            self.answer(accept)
+        finally:
+            self.key_up("Escape")
+        return text
+
     def pulse(self, name, frames=3):
         """Holds a key for a few of the game's frames, however long they take: it acts on each
         of them, and on no more than a few more."""

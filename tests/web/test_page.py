@@ -151,16 +151,12 @@ class PageTest(unittest.TestCase):
     def test_escape_no_keeps_the_game_yes_ends_it_with_1(self):
         b = self.browser
         b.wait_drawn()
-        b.tap("Escape")
-        self.assertEqual(b.wait_dialog(), QUIT_QUESTION)
-        b.answer(accept=False)
+        self.assertEqual(b.ask_with_escape(accept=False), QUIT_QUESTION)
         # Still playing: frames go on being swapped, and the question comes again.
         swapped = b.swaps()
         b.wait_swaps(swapped + 30)
         self.assertIsNone(b.exit_code())
-        b.tap("Escape")
-        self.assertEqual(b.wait_dialog(), QUIT_QUESTION)
-        b.answer(accept=True)
+        self.assertEqual(b.ask_with_escape(accept=True), QUIT_QUESTION)
         self.assertEqual(b.wait_exit(), 1)
         self.assertEqual(b.ended_text(), "The game has ended with exit code 1.")
         self.assertTrue(b.js("return document.getElementById('kelvo-window').hidden;"))
