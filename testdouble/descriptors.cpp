@@ -1,7 +1,9 @@
 // The C runtime's file descriptor calls as the game meets them on Windows: open, read, lseek64
 // and close reach the host's own, except that a descriptor opened without O_BINARY is in text
-// mode, and that a test can make a read short or a call fail. The builds that link the double
-// route those calls here at link time (see CMakeLists.txt), as they do the heap's.
+// mode, that a test can make a read short or a call fail, and that a close of a descriptor that
+// open did not give is counted: the Windows C runtime may end the program there. The builds that
+// link the double route those calls here at link time (see CMakeLists.txt), as they do the
+// heap's.
 #include <fcntl.h>
 #include <sys/types.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 
 #include "testdouble/fake.h"
+#include "testdouble/internal.h"
 
 extern "C" {
 int __real_open(const char* path, int flags, ...);
@@ -24,6 +27,9 @@ namespace {
 // Without a heap, so that a refused allocation cannot get in the way of a file call.
 constexpr int kDescriptors = 1024;
 bool g_textMode[kDescriptors] = {};
+// Given by open and not yet taken back by close. Kept across Reset, as the descriptors are.
+bool g_given[kDescriptors] = {};
+int g_strayCloses = 0;
 size_t g_readLimit = 0;
 
 struct Failure {
@@ -95,6 +101,7 @@ int __wrap_open(const char* path, int flags, ...) {
     const int descriptor = __real_open(path, flags & ~O_BINARY, mode);
     if (descriptor >= 0 && descriptor < kDescriptors) {
         g_textMode[descriptor] = (flags & O_BINARY) == 0;
+        g_given[descriptor] = true;
     }
     return descriptor;
 }
@@ -115,8 +122,13 @@ off64_t __wrap_lseek64(int descriptor, off64_t offset, int origin) {
 }
 
 int __wrap_close(int descriptor) {
+    // Above the table nothing is known of a descriptor: it is taken as given.
+    if (descriptor < 0 || (descriptor < kDescriptors && !g_given[descriptor])) {
+        ++g_strayCloses;
+    }
     if (descriptor >= 0 && descriptor < kDescriptors) {
         g_textMode[descriptor] = false;
+        g_given[descriptor] = false;
     }
     return __real_close(descriptor);
 }
@@ -132,5 +144,15 @@ void LimitReadsTo(size_t bytes) {
 void FailCrtCall(const char* function, int nth, int error) {
     g_failure = Failure{function, nth, error};
 }
+
+int StrayCloses() {
+    return g_strayCloses;
+}
+
+namespace detail {
+void ForgetStrayCloses() {
+    g_strayCloses = 0;
+}
+}  // namespace detail
 
 }  // namespace fake

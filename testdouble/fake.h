@@ -191,6 +191,12 @@ void LimitReadsTo(size_t bytes);
 // The nth (1-based, counted from now) call of `function`, "read" or "lseek64", fails: it answers
 // -1 and sets errno to `error`.
 void FailCrtCall(const char* function, int nth, int error);
+// Calls of close, since Reset, on a descriptor that open did not give: a negative one, one
+// already closed, or one the process had from elsewhere. Each still reaches the host's close
+// (which refuses the first two with EBADF, as the msvcrt.dll that the game links does), but
+// Microsoft's own C runtime hands them to its invalid-parameter handler, which by default ends
+// the program: the game must make none.
+int StrayCloses();
 
 // ---- Device and rendering contexts ----
 

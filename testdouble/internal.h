@@ -265,6 +265,7 @@ T Handle(uintptr_t value) {
 
 WindowRecord* FindWindow(HWND window);
 void CloseDescriptor(int descriptor);
+void ForgetStrayCloses();
 
 }  // namespace detail
 }  // namespace fake

@@ -249,6 +249,7 @@ void Reset() {
     FailAllocationsFrom(0);
     LimitReadsTo(0);
     FailCrtCall("", 0, 0);
+    detail::ForgetStrayCloses();
 }
 
 }  // namespace fake

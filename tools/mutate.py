@@ -5,9 +5,11 @@ One source-level change (a mutant) at a time: the mutated file is written to a w
 overlay folder, the one object (or, for a header, each object that includes it) is compiled
 again with the mutate preset's own command, the game's shared library is relinked in the
 worker's folder, and the test program runs against it with --gtest_fail_fast, the test suites
-that caught this file's mutants before (or named after it) first. A mutant that survives and is
-not listed as equivalent runs again the same way in the mutate-asan build (AddressSanitizer and
-UBSan), made the first time it is needed; caught there, it is caught. docs/testing.md says more.
+that caught this file's mutants before (or named after it) first. A mutant that survives runs
+again the same way in the mutate-asan build (AddressSanitizer and UBSan), made the first time it
+is needed; caught there, it is caught. Only a mutant that survives both counts as equivalent when
+docs/testing.md lists it; a listed one that either build catches is a stale row, and the run
+fails until the row goes. docs/testing.md says more.
 """
 
 import argparse
@@ -897,18 +899,21 @@ def tally(results):
     return count
 
 
-def summary(results):
-    """The closing line and the exit status."""
+def summary(results, stale_rows=0):
+    """The closing line and the exit status: a survivor or a stale row of the list fails."""
     c = tally(results)
     total = c["caught"] + c["timeout"] + c["equivalent"] + c["survived"]
     line = (f"{total} mutants, {c['caught'] + c['timeout']} caught, {c['equivalent']} equivalent, "
             f"{c['survived']} survived")
-    return line, 1 if c["survived"] > 0 else 0
+    if stale_rows:
+        line += f"; {stale_rows} stale rows in the list of equivalent mutants"
+    return line, 1 if c["survived"] > 0 or stale_rows > 0 else 0
 
 
 def classify(results, equivalents):
     """Survivors listed as equivalent become equivalent; returns the listed mutants that were
-    caught or not built, which the list should not hold."""
+    caught (in either build) or not built, which the list should not hold. Run after the second
+    chance, so that a listed row is held to the sanitizer build too."""
     listed = {(e.file, e.content, e.mutation): e for e in equivalents}
     wrong = []
     for r in results:
@@ -958,7 +963,7 @@ def prepare(build, jobs):
 
 
 def second_chance(results, retry):
-    """Gives the survivors (not those listed as equivalent) to retry, which runs them in the
+    """Gives the survivors, listed as equivalent or not, to retry, which runs them in the
     sanitizer build and answers their results in order; a survivor caught there is caught.
     retry is not called when nothing survived. Returns how many were given and caught."""
     survivors = [r for r in results if r.outcome == "survived"]
@@ -972,6 +977,15 @@ def second_chance(results, retry):
             print(f"caught in the sanitizer build: {format_survivor(r.mutant)}", flush=True)
             caught += 1
     return len(survivors), caught
+
+
+def judge(results, equivalents, retry):
+    """A folder's results after its run in the plain build: the survivors' second chance, then
+    the list of equivalents, so that a listed row is held to both builds. Returns how many
+    survivors were given a second run, how many of them it caught, and the stale rows found
+    (as classify)."""
+    given, caught = second_chance(results, retry)
+    return given, caught, classify(results, equivalents)
 
 
 def evaluate(workshop, tester, mutant, text):
@@ -989,9 +1003,10 @@ def evaluate(workshop, tester, mutant, text):
 def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="scripts/mutate", description="Mutation testing of the game's sources against the "
-        "host unit tests. A survivor not listed as equivalent gets a second run in the sanitizer "
-        "build (mutate-asan). Ends with 'N mutants, K caught, E equivalent, S survived' and "
-        "exits non-zero when S > 0.")
+        "host unit tests. A survivor gets a second run in the sanitizer build (mutate-asan); one "
+        "that survives both and is listed in docs/testing.md is equivalent. Ends with "
+        "'N mutants, K caught, E equivalent, S survived' and exits non-zero when S > 0 or when a "
+        "listed row is stale (its mutant caught, not built, or not made).")
     parser.add_argument("files", nargs="*", help="sources to mutate (default: every .cpp and .h "
                         "in app/, game/, graphics/ and scene/)")
     parser.add_argument("--changed", nargs="?", const="HEAD", metavar="BASE",
@@ -1051,8 +1066,8 @@ def main(argv=None):
             continue
         started = time.monotonic()
         done = list(pool.map(lambda m: evaluate(workshop, tester, m, texts[m.file]), batch))
-        wrong += classify(done, equivalents)
-        given, caught = second_chance(done, retry)
+        given, caught, found = judge(done, equivalents, retry)
+        wrong += found
         if given:
             print(f"{folder}/: {caught} of the {given} survivors caught in the sanitizer build",
                   flush=True)
@@ -1072,15 +1087,17 @@ def main(argv=None):
     pool.shutdown()
 
     for entry, r in wrong:
-        print(f"docs/testing.md:{entry.doc_line}: listed as equivalent, but it was {r.outcome}: "
+        how = f"caught by {r.detail}" if r.outcome == "caught" and r.detail else r.outcome
+        print(f"docs/testing.md:{entry.doc_line}: stale, listed as equivalent but {how}: "
               f"{r.mutant.where()} {r.mutant.description}")
-    for entry in stale(equivalents, mutants, whole_files):
+    unmatched = stale(equivalents, mutants, whole_files)
+    for entry in unmatched:
         print(f"docs/testing.md:{entry.doc_line}: stale, matches no mutant: {entry.file} "
               f"`{entry.content}` {entry.mutation}")
     not_built = tally(results)["not built"]
     if not_built:
         print(f"{not_built} mutants did not build; they are dropped and not counted")
-    line, status = summary(results)
+    line, status = summary(results, len(wrong) + len(unmatched))
     print(line)
     return status
 

@@ -74,6 +74,8 @@ TEST_F(FileBytesTest, GivesTheBytesOrSaysWhyNotAndClosesTheFile) {
         EXPECT_EQ(OpenDescriptors(), before);
         // Without a text wanted, the same answer.
         EXPECT_EQ(ReadWholeFile(c.path.c_str(), bytes, nullptr), c.read);
+        // Nothing but what open gave is closed (Microsoft's C runtime ends the program there).
+        EXPECT_EQ(fake::StrayCloses(), 0);
     }
 }
 
@@ -108,6 +110,7 @@ TEST_F(FileBytesTest, AssemblesShortReadsAndRefusesFailedCalls) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
         EXPECT_EQ(problem, c.read ? "" : "could not be read");
         EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(fake::StrayCloses(), 0);
     }
 }
 
@@ -116,9 +119,11 @@ TEST_F(FileBytesTest, ReadsAndClosesAFileOpenedAsDescriptorZero) {
     const int input = dup(0);
     ASSERT_GE(input, 0);
     close(0);
+    const int strayBefore = fake::StrayCloses();  // the test's own close of 0 is one
     std::vector<unsigned char> bytes;
     std::string problem;
     const bool read = ReadWholeFile((folder_ + "/bytes").c_str(), bytes, &problem);
+    const int strayCloses = fake::StrayCloses() - strayBefore;
     // Descriptor 0 is free again only if the file was closed.
     const int next = open("/dev/null", O_RDONLY);
     dup2(input, 0);
@@ -129,6 +134,7 @@ TEST_F(FileBytesTest, ReadsAndClosesAFileOpenedAsDescriptorZero) {
     EXPECT_TRUE(read) << problem;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("a\0\r\n\x1a z", 7));
     EXPECT_EQ(next, 0);
+    EXPECT_EQ(strayCloses, 0);
 }
 
 }  // namespace

@@ -14,7 +14,11 @@ namespace kelvo_test {
 class KelvoTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetProcess(); }
-    void TearDown() override { fake::Reset(); }
+    void TearDown() override {
+        // Closing what open did not give ends the program under Microsoft's C runtime.
+        EXPECT_EQ(fake::StrayCloses(), 0) << "close() of a descriptor that open() did not give";
+        fake::Reset();
+    }
 };
 
 }  // namespace kelvo_test

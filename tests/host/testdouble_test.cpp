@@ -429,6 +429,29 @@ TEST_F(FileTest, CrtDescriptorsReadTextModeUnlessBinary) {
     }
 }
 
+// Only a descriptor that open gave may be closed, once: the rest is counted (Microsoft's C
+// runtime ends the program there), and the host's close still answers as msvcrt.dll does.
+TEST_F(FileTest, CrtCloseCountsEveryDescriptorThatOpenDidNotGive) {
+    const int descriptor = open(path_.c_str(), O_RDONLY | O_BINARY);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(close(descriptor), 0);
+    EXPECT_EQ(fake::StrayCloses(), 0);
+    for (const int stray : {descriptor, -1}) {  // already closed; never a descriptor
+        SCOPED_TRACE(stray);
+        errno = 0;
+        EXPECT_EQ(close(stray), -1);
+        EXPECT_EQ(errno, EBADF);
+    }
+    EXPECT_EQ(fake::StrayCloses(), 2);
+    // One the process had from elsewhere (here a copy that open did not make) counts too.
+    const int copy = dup(1);
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(close(copy), 0);
+    EXPECT_EQ(fake::StrayCloses(), 3);
+    fake::Reset();
+    EXPECT_EQ(fake::StrayCloses(), 0);
+}
+
 TEST_F(DoubleTest, GlObjectNamesErrorsAndContextAreTracked) {
     const WNDCLASSEXA windowClass = TestClass("Test Class");
     ASSERT_NE(RegisterClassExA(&windowClass), 0);

@@ -171,6 +171,27 @@ class SecondChanceTest(unittest.TestCase):
                          ["caught", "equivalent", "caught", "survived", "survived", "survived"])
         self.assertEqual(results[2].detail, "Suite.Test (sanitizers)")
 
+    def test_a_listed_row_is_held_to_the_sanitizer_build_too(self):
+        # Both listed mutants survive the plain build; the sanitizer build catches one of them.
+        entries = mutate.read_equivalents(EquivalentsTest.DOC)
+        results = [mutate.Result(m, "survived") for m in fixture_mutants()]
+        listed = {(e.file, e.content, e.mutation) for e in entries}
+        given = []
+
+        def retry(survivors):
+            given.extend(survivors)
+            return [mutate.Result(m, "caught" if m.description == "0x10 → 0x11" else "survived",
+                                  "Suite.Test") for m in survivors]
+
+        given_count, caught, wrong = mutate.judge(results, entries, retry)
+        self.assertEqual((given_count, caught), (len(results), 1))
+        self.assertTrue(listed & {(m.file, m.content, m.description) for m in given},
+                        "the listed survivors were not run again")
+        self.assertEqual([(e.doc_line, r.outcome, r.detail) for e, r in wrong],
+                         [(8, "caught", "Suite.Test (sanitizers)")])
+        self.assertEqual([(r.mutant.line, r.mutant.description) for r in results
+                          if r.outcome == "equivalent"], [(32, "statement removed")])
+
     def test_without_survivors_the_sanitizer_build_is_not_needed(self):
         results = [mutate.Result(m, "caught") for m in fixture_mutants()[:2]]
         self.assertEqual(
@@ -193,6 +214,10 @@ class SummaryTest(unittest.TestCase):
             with self.subTest(outcomes=outcomes):
                 results = [mutate.Result(m, o) for o in outcomes]
                 self.assertEqual(mutate.summary(results), (line, status))
+        # A stale row fails the run though every mutant is caught or equivalent.
+        self.assertEqual(mutate.summary([mutate.Result(m, "caught")], stale_rows=1),
+                         ("1 mutants, 1 caught, 0 equivalent, 0 survived; 1 stale rows in the "
+                          "list of equivalent mutants", 1))
 
 
 if __name__ == "__main__":
