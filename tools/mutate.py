@@ -1087,7 +1087,11 @@ def main(argv=None):
     pool.shutdown()
 
     for entry, r in wrong:
-        how = f"caught by {r.detail}" if r.outcome == "caught" and r.detail else r.outcome
+        how, detail = r.outcome, r.detail
+        if detail.endswith(" (sanitizers)"):
+            how, detail = "caught in the sanitizer build", detail[:-len(" (sanitizers)")]
+        if detail:
+            how += f" ({detail})"
         print(f"docs/testing.md:{entry.doc_line}: stale, listed as equivalent but {how}: "
               f"{r.mutant.where()} {r.mutant.description}")
     unmatched = stale(equivalents, mutants, whole_files)
