@@ -46,35 +46,16 @@ LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return record->procedure(window, message, wParam, lParam);
 }
 
-MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG msg;
-    std::memset(&msg, 0, sizeof(msg));
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    return msg;
-}
+using system_rules::kAltDown;
+using system_rules::MakeMessage;
 
-constexpr UINT kLastKeyMessage = 0x0109;
-constexpr LPARAM kAltDown = LPARAM{1} << 29;
-
-// A key-down of a key with a character puts the character next in the queue, as Windows'
-// TranslateMessage does for the keys a US layout gives without modifiers.
 BOOL Translate(const MSG& msg) {
-    if (msg.message < WM_KEYDOWN || msg.message > kLastKeyMessage) {
-        return FALSE;
+    MSG character;
+    const BOOL translated = system_rules::TranslateKey(msg, &character);
+    if (character.message != 0) {
+        S().queue.insert(S().queue.begin(), character);
     }
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
-        return TRUE;
-    }
-    const WPARAM character = system_rules::CharacterOfKey(msg.wParam);
-    if (character != 0) {
-        const UINT characterMessage = msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        S().queue.insert(S().queue.begin(),
-                         MakeMessage(msg.hwnd, characterMessage, character, msg.lParam));
-    }
-    return TRUE;
+    return translated;
 }
 
 // The page's events that arrived while the game was away become messages to its window.

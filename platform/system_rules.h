@@ -1,6 +1,6 @@
 // What the platform layers share of the system's behaviour besides its texts: which library
-// name is the OpenGL library and what it exports, and which keys give TranslateMessage a
-// character. Used by the host's test double and the browser's layer alike, so that the two
+// name is the OpenGL library and what it exports, and what TranslateMessage makes of a key
+// message. Used by the host's test double and the browser's layer alike, so that the two
 // cannot come to differ there; the game's own sources never include this.
 #pragma once
 
@@ -80,6 +80,37 @@ inline WPARAM CharacterOfKey(WPARAM key) {
         return key - 'A' + 'a';
     }
     return 0;
+}
+
+inline MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    std::memset(&msg, 0, sizeof(msg));
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return msg;
+}
+
+// The key messages run from WM_KEYDOWN to here.
+constexpr UINT kLastKeyMessage = 0x0109;
+// lParam's context bit: Alt was down.
+constexpr LPARAM kAltDown = LPARAM{1} << 29;
+
+// What TranslateMessage does with `msg`: FALSE for anything but a key message (every key message
+// counts as translated); for a key-down of a key with a character, `*character` is the character
+// message (WM_SYSCHAR for a system key) that goes next in the queue, else its message is 0.
+inline BOOL TranslateKey(const MSG& msg, MSG* character) {
+    *character = MakeMessage(nullptr, 0, 0, 0);
+    if (msg.message < WM_KEYDOWN || msg.message > kLastKeyMessage) {
+        return FALSE;
+    }
+    const WPARAM key = CharacterOfKey(msg.wParam);
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && key != 0) {
+        *character = MakeMessage(msg.hwnd, msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, key,
+                                 msg.lParam);
+    }
+    return TRUE;
 }
 
 }  // namespace system_rules

@@ -71,36 +71,16 @@ RECT ClientRect(const WindowRecord& record) {
     return client;
 }
 
-MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG msg;
-    std::memset(&msg, 0, sizeof(msg));
-    msg.hwnd = window;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    return msg;
-}
+using system_rules::kAltDown;
+using system_rules::MakeMessage;
 
-// The key messages run from WM_KEYDOWN to here.
-constexpr UINT kLastKeyMessage = 0x0109;
-// lParam's context bit: Alt was down.
-constexpr LPARAM kAltDown = LPARAM{1} << 29;
-
-// What TranslateMessage does: a key-down of a key with a character puts the character message
-// next in the queue (WM_SYSCHAR for a system key). Every key message counts as translated.
 BOOL Translate(const MSG& msg) {
-    if (msg.message < WM_KEYDOWN || msg.message > kLastKeyMessage) {
-        return FALSE;
+    MSG character;
+    const BOOL translated = system_rules::TranslateKey(msg, &character);
+    if (character.message != 0) {
+        S().queue.push_front(character);
     }
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
-        return TRUE;
-    }
-    const WPARAM character = system_rules::CharacterOfKey(msg.wParam);
-    if (character != 0) {
-        const UINT characterMessage = msg.message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-        S().queue.push_front(MakeMessage(msg.hwnd, characterMessage, character, msg.lParam));
-    }
-    return TRUE;
+    return translated;
 }
 
 // A message box's modal loop: every queued message goes to its window, translated, until the

@@ -29,6 +29,30 @@ def pillars_width(image):
                for y in range(0, image.height, 4))
 
 
+def check_camera_keys(test, change):
+    """The camera keys move the view the right way (the browser's tests ask this too).
+    change(key, measure, done) presses the key (named by its capital letter) until
+    done(before, measure of the picture), where before is the measure of the still picture
+    before the first press, and returns (before, after)."""
+    def moved(least):
+        # Either way: a key that moves the wrong way then fails at once.
+        return lambda before, value: value is None or abs(value - before) >= least
+
+    # At the start one camera step widens or narrows the pillars by about 1 pixel and moves them
+    # about 10 pixels across. Zoom first, while they stand in the middle.
+    start, near = change("W", pillars_width, moved(2))
+    test.assertGreater(near, start, "W moves the camera in")
+    _, far = change("S", pillars_width,
+                    lambda before, value: value <= start - 2 or value >= before + 2)
+    test.assertLess(far, start, "S moves the camera out, past where it started")
+    before, after = change("D", pillars_x, moved(5))
+    test.assertIsNotNone(after, "the pillars stay on screen")
+    test.assertLess(after, before, "D moves the camera right, so the world moves left")
+    before, after = change("A", pillars_x, moved(5))
+    test.assertIsNotNone(after, "the pillars stay on screen")
+    test.assertGreater(after, before, "A moves the camera left")
+
+
 class PlayTest(unittest.TestCase):
     def test_camera_keys_move_the_view_the_right_way(self):
         with h.Game() as game:
@@ -36,30 +60,12 @@ class PlayTest(unittest.TestCase):
             gl = game.wait_drawn(win)
 
             def change(key, measure, done):
-                """Presses key until done(before, measure of the picture), where before is the
-                measure of the still picture before the first press; returns (before, after)."""
                 before = game.wait_steady(gl, measure, f"a still picture before {key}")
-                after = game.press_until(win, key, gl, measure, lambda v: done(before, v),
-                                         f"{key} to change the picture")
+                after = game.press_until(win, key.lower(), gl, measure,
+                                         lambda v: done(before, v), f"{key} to change the picture")
                 return before, after
 
-            def moved(least):
-                # Either way: a key that moves the wrong way then fails at once.
-                return lambda before, value: value is None or abs(value - before) >= least
-
-            # At the start one camera step widens or narrows the pillars by about 1 pixel and
-            # moves them about 10 pixels across. Zoom first, while they stand in the middle.
-            start, near = change("w", pillars_width, moved(2))
-            self.assertGreater(near, start, "W moves the camera in")
-            _, far = change("s", pillars_width,
-                            lambda before, value: value <= start - 2 or value >= before + 2)
-            self.assertLess(far, start, "S moves the camera out, past where it started")
-            before, after = change("d", pillars_x, moved(5))
-            self.assertIsNotNone(after, "the pillars stay on screen")
-            self.assertLess(after, before, "D moves the camera right, so the world moves left")
-            before, after = change("a", pillars_x, moved(5))
-            self.assertIsNotNone(after, "the pillars stay on screen")
-            self.assertGreater(after, before, "A moves the camera left")
+            check_camera_keys(self, change)
             game.key(win, "alt+F4")
             self.assertEqual(game.wait_exit(), 0)
 

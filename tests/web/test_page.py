@@ -4,7 +4,7 @@ import unittest
 
 import page as p
 import test_scene  # the e2e tests' picture method and tolerance (tests/e2e)
-from test_play import pillars_width, pillars_x  # the e2e tests' measures of the view
+from test_play import check_camera_keys, pillars_width  # the e2e tests' view and its measures
 
 QUIT_QUESTION = "Exit Program?\n\nAre you sure you want to quit?"
 
@@ -114,20 +114,7 @@ class PageTest(unittest.TestCase):
             p.wait_for(changed, f"{key} to change the picture")
             return before, last[0]
 
-        def moved(least):
-            return lambda before, value: value is None or abs(value - before) >= least
-
-        start, near = change("W", pillars_width, moved(2))
-        self.assertGreater(near, start, "W moves the camera in")
-        _, far = change("S", pillars_width,
-                        lambda before, value: value <= start - 2 or value >= before + 2)
-        self.assertLess(far, start, "S moves the camera out, past where it started")
-        before, after = change("D", pillars_x, moved(5))
-        self.assertIsNotNone(after, "the pillars stay on screen")
-        self.assertLess(after, before, "D moves the camera right, so the world moves left")
-        before, after = change("A", pillars_x, moved(5))
-        self.assertIsNotNone(after, "the pillars stay on screen")
-        self.assertGreater(after, before, "A moves the camera left")
+        check_camera_keys(self, change)
         self.end_with_close_control()
 
     def test_a_held_key_counts_as_up_once_the_canvas_loses_focus(self):
