@@ -10,9 +10,9 @@
 
 #include "platform/platform.h"
 
-// ---- The page (browser/page.js) ----
+// ---- The page (browser/page*.js) ----
 extern "C" {
-// The window: its title and icon, its canvas's size and visibility.
+// The window: its title and icon, its client area's size and its visibility.
 void kelvo_page_set_title(const char* title);
 void kelvo_page_set_icon(int resource);
 void kelvo_page_set_client_size(int width, int height);
@@ -20,18 +20,23 @@ void kelvo_page_show(int visible);
 // The next input event as a window message; 0 when none is waiting.
 int kelvo_page_next_event(uint32_t* message, uint32_t* wParam, int32_t* lParam);
 int kelvo_page_key_state(int virtualKey);
-// Dialogs: window.confirm (1 for OK) and window.alert.
-int kelvo_page_confirm(const char* text);
-void kelvo_page_alert(const char* text);
+// A message box on the page; waits for its answer (IDOK, IDYES, ...), the browser running
+// meanwhile.
+int kelvo_page_message_box(const char* caption, const char* text, unsigned type);
+// The page's clock, which stands still while the page is hidden.
 double kelvo_page_now_ms();
 void kelvo_page_debug_output(const char* text);
 // WebGL2 on the canvas; 0 when the browser offers none.
 int kelvo_page_create_context();
 void kelvo_page_make_current(int context);
 void kelvo_page_delete_context(int context);
-// Waits for the next animation frame (the browser runs meanwhile).
+// Waits for the animation frame of the next game frame (the browser runs meanwhile).
 void kelvo_page_wait_for_frame();
 void kelvo_page_end(int exitCode);
+// The page's files: a file's size, -1 for no such path, -2 for a folder; and a file's bytes
+// from an offset, the number copied.
+long kelvo_page_file_size(const char* path);
+long kelvo_page_file_read(const char* path, long offset, void* buffer, long count);
 }
 
 namespace browser {

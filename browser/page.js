@@ -1,27 +1,35 @@
-// The page's side of the browser layer (linked with --js-library): the canvas and its events,
-// the dialogs, the clock, the console, and WebGL2 standing in for OpenGL. The layer's C++ files
-// call these functions; nothing here runs game code. Event handlers only turn a DOM event into a
-// window message record or a bit of the key table, and they are added and removed together.
+// The page's side of the browser layer (linked with --js-library): the window on the page (its
+// caption, canvas, size on the screen and drawing buffer), the input that becomes window messages
+// and the key table (keyboard, mouse, touch controls, game controllers), the clock, the pace of
+// frames, and the console. page_gl.js stands in for OpenGL, page_dialog.js for message boxes,
+// page_files.js for the data folder. Nothing here runs game code: event handlers only turn an
+// event into a window message or a bit of the key table, and they are added and removed together.
 
 var LibraryKelvoPage = {
-  // Typed arrays do not survive the library's copying of this object: made at start-up.
-  $KelvoPage__postset: 'KelvoPage.keys = new Uint8Array(256);',
+  // Typed arrays do not survive the library's copying of this object: made at start-up. The
+  // clock must know of hidden time from the first moment, game or not.
+  $KelvoPage__postset: 'KelvoPage.keys = new Uint8Array(256); KelvoPage.held = new Uint8Array(256);' +
+                       'KelvoPage.watchVisibility();',
+  $KelvoPage__deps: ['$KelvoGl'],
   $KelvoPage: {
     events: [],               // [message, wParam, lParam], oldest first
     keys: null,               // per virtual key: 1 down, 2 pressed since the last read
-    handlers: [],             // [target, type, listener], to remove them all together
-    contexts: [null],         // rendering contexts by number; 0 is none
-    gl: null,                 // the current context's WebGL2
-    // OpenGL names. Programs and shaders share one set of names, as in OpenGL.
-    buffers: [null],
-    vertexArrays: [null],
-    programs: [null],
-    // Per program name: uniform locations handed out, and the names they were asked by.
-    locations: {},
-    currentProgram: 0,
-    pendingError: 0,          // an error found here rather than by WebGL
+    held: null,               // per virtual key: which sources hold it (the bits below)
+    KEYBOARD: 1, TOUCH: 2, CONTROLLER: 4, MOUSE: 8,
+    handlers: [],             // [target, type, listener, options], to remove them all together
     // Keys whose default action the browser must not take (Space and the arrows scroll).
     takenKeys: [32, 37, 38, 39, 40],
+    client: [800, 600],       // the window's client area, in the game's units
+    buffer: null,             // the drawing buffer's size once it must change, [width, height]
+    touchControls: false,
+    hiddenSince: null,        // performance.now() when the page was hidden, while it is
+    hiddenTotal: 0,           // every hidden time before, which the game's clock leaves out
+    // Frames go at the display's rate, at most 60 a second: each waits for the first animation
+    // frame at or after the next tick of a steady 1/60 s schedule (`nextTick`, in the animation
+    // frames' time), less a little for the jitter of timers.
+    period: 1000 / 60,
+    tolerance: 2,
+    nextTick: null,
 
     element: function(id) { return document.getElementById(id); },
 
@@ -41,136 +49,283 @@ var LibraryKelvoPage = {
       KelvoPage.handlers.push([target, type, listener, options]);
     },
 
+    // ---- The key table ----
+    // A key is down while any source holds it; a source's press and release of a key that no
+    // other source holds come as the key's own messages, with a repeat count of 1 (bit 29 Alt,
+    // bit 30 the previous state, bit 31 the transition).
+    press: function(key, source, altKey, repeat) {
+      var keys = KelvoPage.keys, held = KelvoPage.held;
+      var wasDown = held[key] !== 0;
+      held[key] |= source;
+      if ((keys[key] & 1) === 0) keys[key] = 3;
+      if (key === 1) return KelvoPage.post(0x201, 1, KelvoPage.mouseAt);  // WM_LBUTTONDOWN
+      if (wasDown && !repeat) return;
+      var data = 1 | (altKey ? 1 << 29 : 0) | (wasDown ? 1 << 30 : 0);
+      KelvoPage.post(altKey ? 0x104 : 0x100, key, data);  // WM_SYSKEYDOWN, WM_KEYDOWN
+    },
+    release: function(key, source, altKey) {
+      var held = KelvoPage.held;
+      if ((held[key] & source) === 0) return;
+      held[key] &= ~source;
+      if (held[key] !== 0) return;
+      KelvoPage.keys[key] &= ~1;
+      if (key === 1) return KelvoPage.post(0x202, 0, KelvoPage.mouseAt);  // WM_LBUTTONUP
+      KelvoPage.post(altKey ? 0x105 : 0x101, key, 0xC0000001 | (altKey ? 1 << 29 : 0));
+    },
+    // A release elsewhere never arrives: what `sources` held counts as up, without messages.
+    forget: function(sources) {
+      var keys = KelvoPage.keys, held = KelvoPage.held;
+      for (var key = 0; key < 256; ++key) {
+        if ((held[key] & sources) === 0) continue;
+        held[key] &= ~sources;
+        if (held[key] === 0) keys[key] = 0;
+      }
+    },
+    mouseAt: 0,
+
+    // ---- Events ----
     attach: function() {
       if (KelvoPage.handlers.length !== 0) return;
       var canvas = KelvoPage.element('kelvo-canvas');
-      var WM_KEYDOWN = 0x100, WM_KEYUP = 0x101, WM_SYSKEYDOWN = 0x104, WM_SYSKEYUP = 0x105;
-      var WM_LBUTTONDOWN = 0x201, WM_LBUTTONUP = 0x202, WM_SYSCOMMAND = 0x112;
-      var SC_CLOSE = 0xF060, VK_LBUTTON = 1, ALT_DOWN = 1 << 29;
-      var keys = KelvoPage.keys;
-      function keyData(event, up) {
-        // A repeat count of 1; bit 29 Alt, bit 30 the previous state, bit 31 the transition.
-        var data = 1 | (event.altKey ? ALT_DOWN : 0);
-        if (up) data |= 0xC0000000;
-        else if (event.repeat) data |= 1 << 30;
-        return data;
-      }
-      KelvoPage.listen(canvas, 'keydown', function(event) {
-        var key = event.keyCode & 0xFF;
-        if ((keys[key] & 1) === 0) keys[key] = 3;
-        KelvoPage.post(event.altKey ? WM_SYSKEYDOWN : WM_KEYDOWN, key, keyData(event, false));
+      var listen = KelvoPage.listen;
+      var taken = function(event, key) {
         if (KelvoPage.takenKeys.indexOf(key) >= 0) event.preventDefault();
-      });
-      KelvoPage.listen(canvas, 'keyup', function(event) {
+      };
+      listen(canvas, 'keydown', function(event) {
         var key = event.keyCode & 0xFF;
-        keys[key] &= ~1;
-        KelvoPage.post(event.altKey ? WM_SYSKEYUP : WM_KEYUP, key, keyData(event, true));
-        if (KelvoPage.takenKeys.indexOf(key) >= 0) event.preventDefault();
+        KelvoPage.showTouchControls(false);  // a player with a keyboard
+        KelvoPage.press(key, KelvoPage.KEYBOARD, event.altKey, event.repeat);
+        taken(event, key);
       });
-      // Mouse, pen and touch alike: the primary button is the left mouse button.
-      function position(event) {
+      listen(canvas, 'keyup', function(event) {
+        var key = event.keyCode & 0xFF;
+        // A key pressed elsewhere still comes up here, as on Windows.
+        if (KelvoPage.held[key] === 0) {
+          KelvoPage.post(event.altKey ? 0x105 : 0x101, key, 0xC0000001 | (event.altKey ? 1 << 29 : 0));
+        }
+        else KelvoPage.release(key, KelvoPage.KEYBOARD, event.altKey);
+        taken(event, key);
+      });
+      // Mouse, pen and touch alike: the primary button is the left mouse button, at its place in
+      // the client area's own units, whatever size the canvas is shown at.
+      var place = function(event) {
         var box = canvas.getBoundingClientRect();
-        var x = Math.max(0, Math.round(event.clientX - box.left)) & 0xFFFF;
-        var y = Math.max(0, Math.round(event.clientY - box.top)) & 0xFFFF;
-        return x | (y << 16);
-      }
-      KelvoPage.listen(canvas, 'pointerdown', function(event) {
+        var scaleX = box.width > 0 ? KelvoPage.client[0] / box.width : 1;
+        var scaleY = box.height > 0 ? KelvoPage.client[1] / box.height : 1;
+        var x = Math.max(0, Math.floor((event.clientX - box.left) * scaleX)) & 0xFFFF;
+        var y = Math.max(0, Math.floor((event.clientY - box.top) * scaleY)) & 0xFFFF;
+        KelvoPage.mouseAt = x | (y << 16);
+      };
+      listen(canvas, 'pointerdown', function(event) {
         if (event.button !== 0) return;
+        if (event.pointerType === 'touch') KelvoPage.showTouchControls(true);
         canvas.focus();
         if (canvas.setPointerCapture) canvas.setPointerCapture(event.pointerId);
-        if ((keys[VK_LBUTTON] & 1) === 0) keys[VK_LBUTTON] = 3;
-        KelvoPage.post(WM_LBUTTONDOWN, 1, position(event));
+        place(event);
+        KelvoPage.press(1, KelvoPage.MOUSE);
         event.preventDefault();
       });
-      function buttonUp(event) {
+      var buttonUp = function(event) {
         if (event.button !== 0 && event.type === 'pointerup') return;
-        if ((keys[VK_LBUTTON] & 1) === 0) return;
-        keys[VK_LBUTTON] &= ~1;
-        KelvoPage.post(WM_LBUTTONUP, 0, position(event));
-      }
-      KelvoPage.listen(canvas, 'pointerup', buttonUp);
-      KelvoPage.listen(canvas, 'pointercancel', buttonUp);
-      // A key released while the page had no focus never arrives: every key counts as up.
-      function forgetKeys() { keys.fill(0); }
-      KelvoPage.listen(canvas, 'blur', forgetKeys);
-      KelvoPage.listen(window, 'blur', forgetKeys);
-      KelvoPage.listen(document, 'visibilitychange', forgetKeys);
-      KelvoPage.listen(KelvoPage.element('kelvo-close'), 'click', function() {
-        KelvoPage.post(WM_SYSCOMMAND, SC_CLOSE, 0);
+        place(event);
+        KelvoPage.release(1, KelvoPage.MOUSE);
+      };
+      listen(canvas, 'pointerup', buttonUp);
+      listen(canvas, 'pointercancel', buttonUp);
+      // Keys released while the canvas had no focus never arrive; the touch controls and a
+      // controller hold theirs until the page itself loses the focus.
+      listen(canvas, 'blur', function() { KelvoPage.forget(KelvoPage.KEYBOARD | KelvoPage.MOUSE); });
+      listen(window, 'blur', function() { KelvoPage.forget(0xFF); });
+      listen(document, 'visibilitychange', function() { KelvoPage.forget(0xFF); });
+      listen(KelvoPage.element('kelvo-close'), 'click', function() {
+        KelvoPage.post(0x112, 0xF060, 0);  // WM_SYSCOMMAND, SC_CLOSE
       });
+      KelvoPage.attachTouchControls();
+      KelvoPage.attachLayout();
     },
 
     detach: function() {
       KelvoPage.handlers.forEach(function(h) { h[0].removeEventListener(h[1], h[2], h[3]); });
       KelvoPage.handlers = [];
       KelvoPage.keys.fill(0);
+      KelvoPage.held.fill(0);
       KelvoPage.events = [];
+      KelvoPage.showTouchControls(false);
     },
 
-    // ---- OpenGL names ----
-    newName: function(table, object) {
-      if (!object) return 0;
-      table.push(object);
-      return table.length - 1;
+    // ---- Touch controls: the keys that play the game, held while touched ----
+    attachTouchControls: function() {
+      var pad = KelvoPage.element('kelvo-touch');
+      KelvoPage.touchControls = false;
+      pad.querySelectorAll('[data-key]').forEach(function(control) {
+        var key = Number(control.dataset.key);
+        var touching = {};  // pointer ids on this control
+        var down = function(event) {
+          touching[event.pointerId] = true;
+          control.classList.add('held');
+          KelvoPage.press(key, KelvoPage.TOUCH);
+          event.preventDefault();  // no focus change, no mouse events, no text selection
+        };
+        var up = function(event) {
+          if (!touching[event.pointerId]) return;
+          delete touching[event.pointerId];
+          if (Object.keys(touching).length !== 0) return;
+          control.classList.remove('held');
+          KelvoPage.release(key, KelvoPage.TOUCH);
+        };
+        KelvoPage.listen(control, 'pointerdown', down);
+        KelvoPage.listen(control, 'pointerup', up);
+        KelvoPage.listen(control, 'pointercancel', up);
+        KelvoPage.listen(control, 'contextmenu', function(event) { event.preventDefault(); });
+      });
+      if (window.matchMedia('(pointer: coarse)').matches) KelvoPage.showTouchControls(true);
     },
-    object: function(table, name) {
-      return table[name] || null;
+
+    showTouchControls: function(shown) {
+      if (KelvoPage.touchControls === shown) return;
+      KelvoPage.touchControls = shown;
+      if (!shown) KelvoPage.forget(KelvoPage.TOUCH);
+      KelvoPage.element('kelvo-touch').hidden = !shown;
+      document.body.classList.toggle('touch', shown);
+      KelvoPage.layout();
     },
-    // WebGL throws where OpenGL flags an error: a name OpenGL never gave out is an invalid
-    // value, a shader's name where a program's belongs (or the other way) an invalid operation.
-    // Null then, and the call is not made.
-    ofKind: function(name, kind) {
-      var object = KelvoPage.programs[name];
-      if (!object) {
-        KelvoPage.error(0x501);
-        return null;
+
+    // ---- Game controllers (the Gamepad API's standard mapping), once per frame ----
+    // The D-pad and the left stick are the arrows, the bottom face button Space, Start Escape.
+    pollControllers: function() {
+      if (!navigator.getGamepads) return;
+      var want = [0, 0, 0, 0, 0, 0];  // Left, Up, Right, Down, Space, Escape
+      var pads = navigator.getGamepads();
+      for (var i = 0; i < pads.length; ++i) {
+        var pad = pads[i];
+        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+        var on = function(n) { return pad.buttons[n] && pad.buttons[n].pressed ? 1 : 0; };
+        var x = pad.axes[0] || 0, y = pad.axes[1] || 0;
+        want[0] |= on(14) | (x < -0.5); want[1] |= on(12) | (y < -0.5);
+        want[2] |= on(15) | (x > 0.5); want[3] |= on(13) | (y > 0.5);
+        want[4] |= on(0); want[5] |= on(9);
       }
-      if (!(object instanceof kind)) {
-        KelvoPage.error(0x502);
-        return null;
+      var keys = [37, 38, 39, 40, 32, 27], source = KelvoPage.CONTROLLER;
+      for (var k = 0; k < keys.length; ++k) {
+        var holding = (KelvoPage.held[keys[k]] & source) !== 0;
+        if (want[k] && !holding) KelvoPage.press(keys[k], source);
+        else if (!want[k] && holding) KelvoPage.release(keys[k], source);
       }
-      return object;
     },
-    program: function(name) { return KelvoPage.ofKind(name, WebGLProgram); },
-    shader: function(name) { return KelvoPage.ofKind(name, WebGLShader); },
-    error: function(code) {
-      if (KelvoPage.pendingError === 0) KelvoPage.pendingError = code;
+
+    // ---- The window on the screen ----
+    // The caption and canvas fit the viewport (less the touch controls' room), keeping the
+    // client area's shape; larger than the client area only when they fill a screen. The drawing
+    // buffer has the device pixels of the canvas's shown size.
+    attachLayout: function() {
+      var layout = function() { KelvoPage.layout(); };
+      KelvoPage.listen(window, 'resize', layout);
+      KelvoPage.listen(document, 'fullscreenchange', layout);
+      var full = KelvoPage.element('kelvo-full');
+      full.hidden = !document.fullscreenEnabled;
+      KelvoPage.listen(full, 'click', function() {
+        var window_ = KelvoPage.element('kelvo-window');
+        if (document.fullscreenElement) document.exitFullscreen();
+        else window_.requestFullscreen().catch(function() {});
+      });
+      KelvoPage.watchDensity();
+      KelvoPage.layout();
     },
-    // The form WebGL2's compiler takes: OpenGL ES's version line and a default float
-    // precision; the line numbers of the compiler's log stay those of the file.
-    shaderForWeb: function(source) {
-      return source.replace(/^#version 330[ \t]*(core)?[ \t]*\r?\n/,
-                            '#version 300 es\nprecision highp float;\n#line 2\n');
+
+    // A move to a screen of another density (or a zoom) changes devicePixelRatio and only that.
+    watchDensity: function() {
+      var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+      var changed = function() {
+        query.removeEventListener('change', changed);
+        if (KelvoPage.handlers.length === 0) return;
+        KelvoPage.layout();
+        KelvoPage.watchDensity();
+      };
+      query.addEventListener('change', changed);
     },
-    infoLogLength: function(log) {
-      return log ? log.length + 1 : 0;
-    },
-    copyLog: function(log, bufferSize, lengthOut, buffer) {
-      log = log || '';
-      var count = bufferSize > 0 ? Math.min(log.length, bufferSize - 1) : 0;
-      if (buffer && bufferSize > 0) {
-        for (var i = 0; i < count; ++i) HEAPU8[buffer + i] = log.charCodeAt(i) & 0xFF;
-        HEAPU8[buffer + count] = 0;
+
+    layout: function() {
+      var canvas = KelvoPage.element('kelvo-canvas');
+      var windowElement = KelvoPage.element('kelvo-window');
+      if (!canvas || windowElement.hidden) return;
+      var w = KelvoPage.client[0], h = KelvoPage.client[1];
+      var fullscreen = document.fullscreenElement === windowElement;
+      var fills = fullscreen || window.matchMedia('(display-mode: fullscreen), (display-mode: standalone)').matches;
+      var room = document.documentElement;
+      var width = room.clientWidth, height = room.clientHeight;
+      var caption = KelvoPage.element('kelvo-caption').offsetHeight;
+      var frame = fills ? 0 : 2;  // the window's border
+      var pad = KelvoPage.element('kelvo-touch');
+      if (KelvoPage.touchControls) {
+        // Beside the picture when the screen is wide (a group on each side), below it when it
+        // is tall (page.css lays them out so).
+        if (width > height) {
+          width -= 2 * Math.max(pad.firstElementChild.offsetWidth, pad.lastElementChild.offsetWidth);
+        } else {
+          height -= pad.offsetHeight;
+        }
       }
-      if (lengthOut) HEAP32[lengthOut >> 2] = count;
+      var scale = Math.min((width - frame) / w, (height - caption - frame) / h);
+      if (!fills) scale = Math.min(scale, 1);
+      var shownWidth = Math.max(1, Math.floor(w * scale));
+      var shownHeight = shownWidth * h / w;
+      canvas.style.width = shownWidth + 'px';
+      canvas.style.height = shownHeight + 'px';
+      windowElement.style.width = fullscreen ? '' : (shownWidth + frame) + 'px';
+      var ratio = window.devicePixelRatio || 1;
+      var buffer = [Math.max(1, Math.round(shownWidth * ratio)), Math.max(1, Math.round(shownHeight * ratio))];
+      if (buffer[0] !== canvas.width || buffer[1] !== canvas.height) KelvoPage.buffer = buffer;
     },
-    writeParameter: function(value, out) {
-      if (value === null || value === undefined) return;  // WebGL has flagged the error
-      HEAP32[out >> 2] = typeof value === 'boolean' ? (value ? 1 : 0) : value;
+
+    // The drawing buffer takes its new size between frames, as a window system's would, with
+    // the viewport on the whole of it. Before the first context the canvas simply has it.
+    resizeBuffer: function() {
+      var buffer = KelvoPage.buffer;
+      if (!buffer) return;
+      KelvoPage.buffer = null;
+      var canvas = KelvoPage.element('kelvo-canvas');
+      canvas.width = buffer[0];
+      canvas.height = buffer[1];
+      if (KelvoGl.gl) KelvoGl.gl.viewport(0, 0, buffer[0], buffer[1]);
     },
-    uniform: function(location) {
-      var table = KelvoPage.locations[KelvoPage.currentProgram];
-      var object = table && table.objects[location];
-      if (!object) KelvoPage.error(0x502);  // not a location of the program in use
-      return object || null;
+
+    // ---- The clock and the frames ----
+    watchVisibility: function() {
+      var update = function() {
+        var now = performance.now();
+        if (document.hidden) {
+          if (KelvoPage.hiddenSince === null) KelvoPage.hiddenSince = now;
+        } else if (KelvoPage.hiddenSince !== null) {
+          KelvoPage.hiddenTotal += now - KelvoPage.hiddenSince;
+          KelvoPage.hiddenSince = null;
+        }
+      };
+      document.addEventListener('visibilitychange', update);
+      update();
     },
-    // Location -1 is ignored, as OpenGL does.
-    uniformFloats: function(method, size, location, count, pointer) {
-      if (KelvoPage.gl && location !== -1)
-        KelvoPage.gl[method](KelvoPage.uniform(location), KelvoPage.floats(pointer, size * count));
+
+    // The page's time less the time it was hidden: a hidden page's clock stands still.
+    now: function() {
+      var now = KelvoPage.hiddenSince !== null ? KelvoPage.hiddenSince : performance.now();
+      return now - KelvoPage.hiddenTotal;
     },
-    floats: function(pointer, count) {
-      return HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count);
+
+    // Calls `done` at the animation frame that starts the next game frame. After a stall of a
+    // period or more (a hidden page, a slow frame) the schedule starts anew from that frame:
+    // missed ticks are not made up.
+    nextFrame: function(done) {
+      requestAnimationFrame(function frame(time) {
+        if (typeof time !== 'number') time = performance.now();
+        var next = KelvoPage.nextTick, period = KelvoPage.period;
+        if (next !== null && time < next - KelvoPage.tolerance) {
+          requestAnimationFrame(frame);
+          return;
+        }
+        KelvoPage.nextTick = next === null || time - next >= period ? time + period : next + period;
+        KelvoPage.resizeBuffer();
+        KelvoPage.pollControllers();
+        done();
+      });
     },
   },
 
@@ -183,7 +338,7 @@ var LibraryKelvoPage = {
     KelvoPage.attach();
   },
 
-  // Both icon groups share one set of images: the page's icon file.
+  // Both icon groups share one set of images: the page's icon.
   kelvo_page_set_icon__deps: ['$KelvoPage'],
   kelvo_page_set_icon: function(resource) {
     var link = document.querySelector('link[rel="icon"]');
@@ -192,17 +347,23 @@ var LibraryKelvoPage = {
       link.rel = 'icon';
       document.head.appendChild(link);
     }
-    link.href = 'kelvo.ico';
+    link.type = 'image/svg+xml';
+    link.href = 'kelvo.svg';
     link.dataset.resource = String(resource);
   },
 
   kelvo_page_set_client_size__deps: ['$KelvoPage'],
   kelvo_page_set_client_size: function(width, height) {
+    KelvoPage.client = [width, height];
     var canvas = KelvoPage.element('kelvo-canvas');
-    canvas.width = width;
-    canvas.height = height;
+    // Shown at this size until the page lays the window out.
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
+    KelvoPage.layout();
+    if (!KelvoGl.gl) {
+      KelvoPage.buffer = KelvoPage.buffer || [width, height];
+      KelvoPage.resizeBuffer();
+    }
   },
 
   kelvo_page_show__deps: ['$KelvoPage'],
@@ -210,6 +371,8 @@ var LibraryKelvoPage = {
     KelvoPage.element('kelvo-window').hidden = !visible;
     if (visible) {
       KelvoPage.element('kelvo-status').hidden = true;
+      KelvoPage.layout();
+      if (!KelvoGl.gl) KelvoPage.resizeBuffer();
       KelvoPage.element('kelvo-canvas').focus();
     } else {
       KelvoPage.detach();
@@ -234,18 +397,9 @@ var LibraryKelvoPage = {
     return ((state & 1) ? -32768 : 0) | ((state & 2) ? 1 : 0);
   },
 
-  kelvo_page_confirm__deps: ['$KelvoPage'],
-  kelvo_page_confirm: function(text) {
-    return window.confirm(KelvoPage.text(text)) ? 1 : 0;
-  },
-
-  kelvo_page_alert__deps: ['$KelvoPage'],
-  kelvo_page_alert: function(text) {
-    window.alert(KelvoPage.text(text));
-  },
-
+  kelvo_page_now_ms__deps: ['$KelvoPage'],
   kelvo_page_now_ms: function() {
-    return performance.now();
+    return KelvoPage.now();
   },
 
   kelvo_page_debug_output__deps: ['$KelvoPage'],
@@ -253,296 +407,32 @@ var LibraryKelvoPage = {
     console.log(KelvoPage.text(text));
   },
 
-  // ---- Rendering contexts ----
-  kelvo_page_create_context__deps: ['$KelvoPage'],
-  kelvo_page_create_context: function() {
-    var gl = KelvoPage.element('kelvo-canvas').getContext('webgl2', {
-      alpha: false, depth: true, stencil: false, antialias: false,
-      premultipliedAlpha: true, preserveDrawingBuffer: false,
-    });
-    if (!gl) return 0;
-    KelvoPage.contexts.push(gl);
-    return KelvoPage.contexts.length - 1;
-  },
-
-  kelvo_page_make_current__deps: ['$KelvoPage'],
-  kelvo_page_make_current: function(context) {
-    KelvoPage.gl = KelvoPage.contexts[context] || null;
-  },
-
-  kelvo_page_delete_context__deps: ['$KelvoPage'],
-  kelvo_page_delete_context: function(context) {
-    var gl = KelvoPage.contexts[context];
-    if (!gl) return;
-    var lose = gl.getExtension('WEBGL_lose_context');
-    if (lose) lose.loseContext();
-    KelvoPage.contexts[context] = null;
-  },
-
+  // Hands the frame to the browser and waits for the animation frame of the next one. The page
+  // counts the frames swapped (Module.swaps).
   kelvo_page_wait_for_frame__deps: ['$KelvoPage'],
   kelvo_page_wait_for_frame: function() {
+    // (Called again when the game resumes, to return: only the first call counts.)
     return Asyncify.handleSleep(function(wakeUp) {
-      requestAnimationFrame(function() { wakeUp(); });
+      Module['swaps'] = (Module['swaps'] | 0) + 1;
+      KelvoPage.nextFrame(function() { wakeUp(); });
     });
   },
 
   // The game is over: nothing listens any more, every context is given back, and the page says
   // how it ended.
-  kelvo_page_end__deps: ['$KelvoPage', 'kelvo_page_delete_context'],
+  kelvo_page_end__deps: ['$KelvoPage', '$KelvoGl'],
   kelvo_page_end: function(exitCode) {
     KelvoPage.detach();
-    for (var i = 1; i < KelvoPage.contexts.length; ++i) _kelvo_page_delete_context(i);
-    KelvoPage.gl = null;
-    KelvoPage.element('kelvo-window').hidden = true;
-    KelvoPage.element('kelvo-status').hidden = true;
-    KelvoPage.element('kelvo-help').hidden = true;
+    KelvoGl.end();
+    ['kelvo-window', 'kelvo-status', 'kelvo-help'].forEach(function(id) {
+      KelvoPage.element(id).hidden = true;
+    });
+    if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
     KelvoPage.element('kelvo-ended-text').textContent =
         'The game has ended with exit code ' + exitCode + '.';
     document.documentElement.dataset.exitCode = String(exitCode);
-    var ended = KelvoPage.element('kelvo-ended');
-    ended.hidden = false;
+    KelvoPage.element('kelvo-ended').hidden = false;
     KelvoPage.element('kelvo-again').focus();
-  },
-
-  // ---- OpenGL 1.1 ----
-  kelvo_glEnable__deps: ['$KelvoPage'],
-  kelvo_glEnable: function(capability) { if (KelvoPage.gl) KelvoPage.gl.enable(capability); },
-  kelvo_glDisable__deps: ['$KelvoPage'],
-  kelvo_glDisable: function(capability) { if (KelvoPage.gl) KelvoPage.gl.disable(capability); },
-  kelvo_glBlendFunc__deps: ['$KelvoPage'],
-  kelvo_glBlendFunc: function(source, destination) {
-    if (KelvoPage.gl) KelvoPage.gl.blendFunc(source, destination);
-  },
-  kelvo_glDepthFunc__deps: ['$KelvoPage'],
-  kelvo_glDepthFunc: function(func) { if (KelvoPage.gl) KelvoPage.gl.depthFunc(func); },
-  kelvo_glDepthMask__deps: ['$KelvoPage'],
-  kelvo_glDepthMask: function(flag) { if (KelvoPage.gl) KelvoPage.gl.depthMask(!!flag); },
-  kelvo_glClear__deps: ['$KelvoPage'],
-  kelvo_glClear: function(mask) { if (KelvoPage.gl) KelvoPage.gl.clear(mask); },
-  kelvo_glClearColor__deps: ['$KelvoPage'],
-  kelvo_glClearColor: function(r, g, b, a) { if (KelvoPage.gl) KelvoPage.gl.clearColor(r, g, b, a); },
-  kelvo_glClearDepthf__deps: ['$KelvoPage'],
-  kelvo_glClearDepthf: function(depth) { if (KelvoPage.gl) KelvoPage.gl.clearDepth(depth); },
-  kelvo_glDrawElements__deps: ['$KelvoPage'],
-  kelvo_glDrawElements: function(mode, count, type, offset) {
-    if (KelvoPage.gl) KelvoPage.gl.drawElements(mode, count, type, offset);
-  },
-  kelvo_glGetError__deps: ['$KelvoPage'],
-  kelvo_glGetError: function() {
-    if (!KelvoPage.gl) return 0;
-    var error = KelvoPage.pendingError;
-    if (error !== 0) {
-      KelvoPage.pendingError = 0;
-      return error;
-    }
-    return KelvoPage.gl.getError();
-  },
-  kelvo_glGetBooleanv__deps: ['$KelvoPage'],
-  kelvo_glGetBooleanv: function(name, out) {
-    if (!KelvoPage.gl) return;
-    // WebGL has no query for it: every WebGL implementation compiles shaders at run time.
-    if (name === 0x8DFA) {  // GL_SHADER_COMPILER
-      HEAPU8[out] = 1;
-      return;
-    }
-    var value = KelvoPage.gl.getParameter(name);
-    if (value !== null && value !== undefined) HEAPU8[out] = value ? 1 : 0;
-  },
-
-  // ---- The run-time functions ----
-  kelvo_glActiveTexture__deps: ['$KelvoPage'],
-  kelvo_glActiveTexture: function(texture) { if (KelvoPage.gl) KelvoPage.gl.activeTexture(texture); },
-  kelvo_glAttachShader__deps: ['$KelvoPage'],
-  kelvo_glAttachShader: function(program, shader) {
-    if (!KelvoPage.gl) return;
-    var programObject = KelvoPage.program(program);
-    var shaderObject = programObject && KelvoPage.shader(shader);
-    if (shaderObject) KelvoPage.gl.attachShader(programObject, shaderObject);
-  },
-  kelvo_glBindBuffer__deps: ['$KelvoPage'],
-  kelvo_glBindBuffer: function(target, buffer) {
-    if (KelvoPage.gl) KelvoPage.gl.bindBuffer(target, KelvoPage.object(KelvoPage.buffers, buffer));
-  },
-  kelvo_glBindVertexArray__deps: ['$KelvoPage'],
-  kelvo_glBindVertexArray: function(array) {
-    if (KelvoPage.gl) KelvoPage.gl.bindVertexArray(KelvoPage.object(KelvoPage.vertexArrays, array));
-  },
-  kelvo_glBufferData__deps: ['$KelvoPage'],
-  kelvo_glBufferData: function(target, size, data, usage) {
-    if (!KelvoPage.gl) return;
-    if (data) KelvoPage.gl.bufferData(target, HEAPU8.subarray(data, data + size), usage);
-    else KelvoPage.gl.bufferData(target, size, usage);
-  },
-  kelvo_glCompileShader__deps: ['$KelvoPage'],
-  kelvo_glCompileShader: function(shader) {
-    var object = KelvoPage.gl && KelvoPage.shader(shader);
-    if (object) KelvoPage.gl.compileShader(object);
-  },
-  kelvo_glCreateProgram__deps: ['$KelvoPage'],
-  kelvo_glCreateProgram: function() {
-    if (!KelvoPage.gl) return 0;
-    return KelvoPage.newName(KelvoPage.programs, KelvoPage.gl.createProgram());
-  },
-  kelvo_glCreateShader__deps: ['$KelvoPage'],
-  kelvo_glCreateShader: function(type) {
-    if (!KelvoPage.gl) return 0;
-    return KelvoPage.newName(KelvoPage.programs, KelvoPage.gl.createShader(type));
-  },
-  kelvo_glDeleteBuffers__deps: ['$KelvoPage'],
-  kelvo_glDeleteBuffers: function(count, names) {
-    if (!KelvoPage.gl) return;
-    for (var i = 0; i < count; ++i) {
-      var name = HEAP32[(names >> 2) + i];
-      var buffer = KelvoPage.object(KelvoPage.buffers, name);
-      if (buffer) KelvoPage.gl.deleteBuffer(buffer);
-      if (name > 0) KelvoPage.buffers[name] = null;
-    }
-  },
-  kelvo_glDeleteProgram__deps: ['$KelvoPage'],
-  kelvo_glDeleteProgram: function(program) {
-    if (!KelvoPage.gl || program === 0) return;
-    var object = KelvoPage.program(program);
-    if (!object) return;
-    KelvoPage.gl.deleteProgram(object);
-    KelvoPage.programs[program] = null;
-    delete KelvoPage.locations[program];
-  },
-  kelvo_glDeleteVertexArrays__deps: ['$KelvoPage'],
-  kelvo_glDeleteVertexArrays: function(count, names) {
-    if (!KelvoPage.gl) return;
-    for (var i = 0; i < count; ++i) {
-      var name = HEAP32[(names >> 2) + i];
-      var array = KelvoPage.object(KelvoPage.vertexArrays, name);
-      if (array) KelvoPage.gl.deleteVertexArray(array);
-      if (name > 0) KelvoPage.vertexArrays[name] = null;
-    }
-  },
-  kelvo_glDeleteShader__deps: ['$KelvoPage'],
-  kelvo_glDeleteShader: function(shader) {
-    if (!KelvoPage.gl || shader === 0) return;
-    var object = KelvoPage.shader(shader);
-    if (!object) return;
-    KelvoPage.gl.deleteShader(object);
-    KelvoPage.programs[shader] = null;
-  },
-  kelvo_glEnableVertexAttribArray__deps: ['$KelvoPage'],
-  kelvo_glEnableVertexAttribArray: function(index) {
-    if (KelvoPage.gl) KelvoPage.gl.enableVertexAttribArray(index);
-  },
-  kelvo_glGenBuffers__deps: ['$KelvoPage'],
-  kelvo_glGenBuffers: function(count, names) {
-    if (!KelvoPage.gl) return;
-    for (var i = 0; i < count; ++i) {
-      HEAP32[(names >> 2) + i] = KelvoPage.newName(KelvoPage.buffers, KelvoPage.gl.createBuffer());
-    }
-  },
-  kelvo_glGenVertexArrays__deps: ['$KelvoPage'],
-  kelvo_glGenVertexArrays: function(count, names) {
-    if (!KelvoPage.gl) return;
-    for (var i = 0; i < count; ++i) {
-      HEAP32[(names >> 2) + i] =
-          KelvoPage.newName(KelvoPage.vertexArrays, KelvoPage.gl.createVertexArray());
-    }
-  },
-  kelvo_glGetProgramInfoLog__deps: ['$KelvoPage'],
-  kelvo_glGetProgramInfoLog: function(program, bufferSize, length, log) {
-    var object = KelvoPage.gl && KelvoPage.program(program);
-    if (object) KelvoPage.copyLog(KelvoPage.gl.getProgramInfoLog(object), bufferSize, length, log);
-  },
-  kelvo_glGetProgramiv__deps: ['$KelvoPage'],
-  kelvo_glGetProgramiv: function(program, name, out) {
-    var object = KelvoPage.gl && KelvoPage.program(program);
-    if (!object) return;
-    if (name === 0x8B84) {  // GL_INFO_LOG_LENGTH, which WebGL leaves to the log itself
-      HEAP32[out >> 2] = KelvoPage.infoLogLength(KelvoPage.gl.getProgramInfoLog(object));
-    } else {
-      KelvoPage.writeParameter(KelvoPage.gl.getProgramParameter(object, name), out);
-    }
-  },
-  kelvo_glGetShaderInfoLog__deps: ['$KelvoPage'],
-  kelvo_glGetShaderInfoLog: function(shader, bufferSize, length, log) {
-    var object = KelvoPage.gl && KelvoPage.shader(shader);
-    if (object) KelvoPage.copyLog(KelvoPage.gl.getShaderInfoLog(object), bufferSize, length, log);
-  },
-  kelvo_glGetShaderiv__deps: ['$KelvoPage'],
-  kelvo_glGetShaderiv: function(shader, name, out) {
-    var object = KelvoPage.gl && KelvoPage.shader(shader);
-    if (!object) return;
-    if (name === 0x8B84) {  // GL_INFO_LOG_LENGTH
-      HEAP32[out >> 2] = KelvoPage.infoLogLength(KelvoPage.gl.getShaderInfoLog(object));
-    } else {
-      KelvoPage.writeParameter(KelvoPage.gl.getShaderParameter(object, name), out);
-    }
-  },
-  // WebGL's locations are objects: the game gets small numbers, the same for the same name.
-  kelvo_glGetUniformLocation__deps: ['$KelvoPage'],
-  kelvo_glGetUniformLocation: function(program, name) {
-    var programObject = KelvoPage.gl && KelvoPage.program(program);
-    if (!programObject) return -1;
-    var text = KelvoPage.text(name);
-    var object = KelvoPage.gl.getUniformLocation(programObject, text);
-    if (!object) return -1;
-    var table = KelvoPage.locations[program] ||
-                (KelvoPage.locations[program] = {objects: [], byName: {}});
-    if (!(text in table.byName)) {
-      table.byName[text] = table.objects.length;
-      table.objects.push(object);
-    }
-    return table.byName[text];
-  },
-  kelvo_glLinkProgram__deps: ['$KelvoPage'],
-  kelvo_glLinkProgram: function(program) {
-    var object = KelvoPage.gl && KelvoPage.program(program);
-    if (!object) return;
-    delete KelvoPage.locations[program];  // a link makes every location anew
-    KelvoPage.gl.linkProgram(object);
-  },
-  kelvo_glShaderSource__deps: ['$KelvoPage'],
-  kelvo_glShaderSource: function(shader, count, strings, lengths) {
-    var object = KelvoPage.gl && KelvoPage.shader(shader);
-    if (!object) return;
-    var source = '';
-    for (var i = 0; i < count; ++i) {
-      var pointer = HEAP32[(strings >> 2) + i];
-      var length = lengths ? HEAP32[(lengths >> 2) + i] : -1;
-      if (length < 0) source += KelvoPage.text(pointer);
-      else for (var at = 0; at < length; ++at) source += String.fromCharCode(HEAPU8[pointer + at]);
-    }
-    KelvoPage.gl.shaderSource(object, KelvoPage.shaderForWeb(source));
-  },
-  kelvo_glUniform1fv__deps: ['$KelvoPage'],
-  kelvo_glUniform1fv: function(location, count, value) {
-    KelvoPage.uniformFloats('uniform1fv', 1, location, count, value);
-  },
-  kelvo_glUniform2fv__deps: ['$KelvoPage'],
-  kelvo_glUniform2fv: function(location, count, value) {
-    KelvoPage.uniformFloats('uniform2fv', 2, location, count, value);
-  },
-  kelvo_glUniform3fv__deps: ['$KelvoPage'],
-  kelvo_glUniform3fv: function(location, count, value) {
-    KelvoPage.uniformFloats('uniform3fv', 3, location, count, value);
-  },
-  kelvo_glUniform4fv__deps: ['$KelvoPage'],
-  kelvo_glUniform4fv: function(location, count, value) {
-    KelvoPage.uniformFloats('uniform4fv', 4, location, count, value);
-  },
-  kelvo_glUniformMatrix4fv__deps: ['$KelvoPage'],
-  kelvo_glUniformMatrix4fv: function(location, count, transpose, value) {
-    if (KelvoPage.gl && location !== -1)
-      KelvoPage.gl.uniformMatrix4fv(KelvoPage.uniform(location), !!transpose,
-                                    KelvoPage.floats(value, 16 * count));
-  },
-  kelvo_glUseProgram__deps: ['$KelvoPage'],
-  kelvo_glUseProgram: function(program) {
-    if (!KelvoPage.gl) return;
-    var object = program === 0 ? null : KelvoPage.program(program);
-    if (program !== 0 && !object) return;
-    KelvoPage.gl.useProgram(object);
-    KelvoPage.currentProgram = program;
-  },
-  kelvo_glVertexAttribPointer__deps: ['$KelvoPage'],
-  kelvo_glVertexAttribPointer: function(index, size, type, normalized, stride, offset) {
-    if (KelvoPage.gl) KelvoPage.gl.vertexAttribPointer(index, size, type, !!normalized, stride, offset);
   },
 };
 

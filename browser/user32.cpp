@@ -1,5 +1,5 @@
 // Window classes, the one window (the page's canvas), the message queue fed by the page's
-// events, message boxes as the browser's dialogs, the key table and device contexts.
+// events, message boxes as the page's dialogs, the key table and device contexts.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -70,9 +70,9 @@ void TakePageEvents() {
     }
 }
 
-// A message box's modal loop as far as the browser allows one: what is queued goes to its
-// window before the dialog opens; a quit that is then pending ends the box at once. The dialog
-// itself holds the page, so nothing arrives while it is open.
+// A message box's modal loop as far as the page needs one: what is queued goes to its window
+// before the dialog opens; a quit that is then pending ends the box at once. The dialog covers
+// the page, so no input for the window arrives while it is open.
 bool RunModalLoop() {
     TakePageEvents();
     while (!S().queue.empty()) {
@@ -292,8 +292,7 @@ void WINAPI PostQuitMessage(int exitCode) {
     S().quitCode = exitCode;
 }
 
-// The browser's dialogs have no caption: it heads the text. A question has OK for Yes and
-// Cancel for No.
+// The page's own dialog, with Windows' default caption when there is none.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (owner != nullptr && FindWindow(owner) == nullptr) {
         SetError(kErrorInvalidWindowHandle);
@@ -302,14 +301,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (RunModalLoop()) {
         return IDOK;
     }
-    std::string shown = caption == nullptr ? "Error" : caption;
-    shown += "\n\n";
-    shown += text == nullptr ? "" : text;
-    if ((type & 0xF) == MB_YESNO) {
-        return kelvo_page_confirm(shown.c_str()) != 0 ? IDYES : IDNO;
-    }
-    kelvo_page_alert(shown.c_str());
-    return IDOK;
+    return kelvo_page_message_box(caption == nullptr ? "Error" : caption,
+                                  text == nullptr ? "" : text, type);
 }
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,

@@ -1,48 +1,61 @@
 #!/usr/bin/env python3
-# Packs the game's data folder for the web page with Emscripten's file packager, so that the same
-# files give the same kelvo.data and kelvo-data.js byte for byte, on any machine and in any
-# build folder (the web zip of scripts/package must not change between builds of one commit).
-# Left to itself the packager takes the files in the order the file system lists them, writes a
-# fresh random package id into the loader each time, and names the package by the path it was
-# given. So: it runs in the page's folder with the package's bare name, walks folders in sorted
-# order, and the id is taken from the package's own bytes (it only tells one package from
-# another in a browser's cache).
+# Packs the game's data folder into the web page's one data file, kelvo.data, which the page
+# fetches before the game starts and the browser layer reads files from (browser/files.cpp and
+# browser/page_files.js). The same files always give the same bytes: the web zip of
+# scripts/package must not change between builds of one commit.
+#
+# The format, little-endian:
+#   8 bytes   "KELVOPK1"
+#   u32       the number of entries
+#   entries   u8 kind (1 a file, 2 a folder), u16 the path's length, the path (UTF-8, "/" between
+#             names, relative to the page's working folder: "data/ball.mesh"), u32 the file's
+#             size (0 for a folder)
+#   bytes     every file's bytes, in the order of the entries
+# Folders come before what they hold, and each level is sorted by name.
 import argparse
-import hashlib
 import os
-import runpy
+import struct
 import sys
-import uuid
+
+MAGIC = b"KELVOPK1"
+FILE, FOLDER = 1, 2
 
 
-def sorted_walk(walk):
-    def walk_sorted(top, *args, **kwargs):
-        for folder, folders, files in walk(top, *args, **kwargs):
-            folders.sort()  # in place: the walk goes down in this order
-            yield folder, folders, sorted(files)
-    return walk_sorted
+def entries(root, name):
+    """(kind, path, absolute path) for the folder `root` packed as `name`, in the pack's order."""
+    found = [(FOLDER, name, root)]
+    for item in sorted(os.listdir(root)):
+        path = os.path.join(root, item)
+        if os.path.isdir(path):
+            found += entries(path, f"{name}/{item}")
+        elif os.path.isfile(path):
+            found.append((FILE, f"{name}/{item}", path))
+    return found
+
+
+def pack(folder, name="data"):
+    listed = entries(os.path.abspath(folder), name)
+    index = [MAGIC, struct.pack("<I", len(listed))]
+    contents = []
+    for kind, path, absolute in listed:
+        encoded = path.encode("utf-8")
+        data = open(absolute, "rb").read() if kind == FILE else b""
+        index.append(struct.pack("<BH", kind, len(encoded)) + encoded + struct.pack("<I", len(data)))
+        contents.append(data)
+    return b"".join(index + contents)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("packager", help="Emscripten's tools/file_packager.py")
+    parser = argparse.ArgumentParser(description="Packs a data folder into the page's kelvo.data.")
     parser.add_argument("data", help="the built data folder")
-    parser.add_argument("page", help="the page's folder, which receives kelvo.data and kelvo-data.js")
+    parser.add_argument("output", help="the package to write (kelvo.data)")
     args = parser.parse_args()
-    data = os.path.abspath(args.data)
-    os.makedirs(args.page, exist_ok=True)
-    os.chdir(args.page)
-
-    os.walk = sorted_walk(os.walk)
-    # The packager asks for the id after it has written the package.
-    uuid.uuid4 = lambda: uuid.UUID(
-        bytes=hashlib.sha256(open("kelvo.data", "rb").read()).digest()[:16], version=4)
-    sys.argv = [args.packager, "kelvo.data", "--preload", f"{data}@data",
-                "--js-output=kelvo-data.js"]
-    try:
-        runpy.run_path(args.packager, run_name="__main__")
-    except SystemExit as end:
-        return end.code
+    if not os.path.isdir(args.data):
+        sys.exit(f"{args.data} is not a folder")
+    packed = pack(args.data)
+    os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
+    with open(args.output, "wb") as out:
+        out.write(packed)
     return 0
 
 

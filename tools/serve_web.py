@@ -100,7 +100,6 @@ def serve(url, server):
 
 def screenshot_headless(url, seconds, screenshot):
     from selenium import webdriver
-    from selenium.common.exceptions import UnexpectedAlertPresentException
     from selenium.webdriver.chrome.service import Service
 
     with tempfile.TemporaryDirectory(prefix="kelvo-chromium-") as profile:
@@ -108,8 +107,7 @@ def screenshot_headless(url, seconds, screenshot):
         options.binary_location = CHROMIUM
         for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
             options.add_argument(flag)
-        # A message box of the game stays open for us to read, and the page's console is kept.
-        options.set_capability("unhandledPromptBehavior", "ignore")
+        # The page's console is kept.
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         try:
@@ -121,20 +119,19 @@ def screenshot_headless(url, seconds, screenshot):
             load_deadline = time.monotonic() + LOAD_SECONDS
             failure = None
             while True:
-                try:
-                    state = driver.execute_script(
-                        "var canvas = document.getElementById('kelvo-canvas');"
-                        "var status = document.getElementById('kelvo-status');"
-                        "return {shown: !!canvas && canvas.getClientRects().length > 0"
-                        "               && canvas.width > 0,"
-                        "        ended: document.documentElement.dataset.exitCode || null,"
-                        "        status: status && !status.hidden ? status.textContent : '',"
-                        "        up: performance.now() / 1000,"
-                        "        size: canvas ? [canvas.width, canvas.height] : null};")
-                except UnexpectedAlertPresentException:
-                    alert = driver.switch_to.alert
-                    failure = f"the page showed a message: {alert.text}"
-                    alert.accept()
+                state = driver.execute_script(
+                    "var canvas = document.getElementById('kelvo-canvas');"
+                    "var status = document.getElementById('kelvo-status');"
+                    "var box = document.getElementById('kelvo-dialog');"
+                    "return {shown: !!canvas && canvas.getClientRects().length > 0"
+                    "               && canvas.width > 0,"
+                    "        ended: document.documentElement.dataset.exitCode || null,"
+                    "        status: status && !status.hidden ? status.textContent : '',"
+                    "        box: box && !box.hidden ? box.innerText : null,"
+                    "        up: performance.now() / 1000,"
+                    "        size: canvas ? [canvas.width, canvas.height] : null};")
+                if state["box"] is not None:
+                    failure = f"the page showed a message: {state['box']}"
                     break
                 if state["ended"] is not None:
                     failure = f"the game ended with exit code {state['ended']}"

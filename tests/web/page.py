@@ -1,11 +1,12 @@
 # The browser tests' harness: the page (build/web/page/) served on 127.0.0.1 by a server that
 # logs every request, and headless Chromium driven through chromedriver (Selenium) and the
-# DevTools protocol, the way a player meets the page: keys and clicks as input events, the
-# picture as screenshots, the quit question and error boxes as the browser's dialogs.
+# DevTools protocol, the way a player meets the page: keys, clicks and touches as input events,
+# the picture as screenshots, the quit question and error boxes as the page's own dialogs.
 #
 # Probes put into the page before its own scripts run (PROBE) watch without changing anything:
-# every console call, the game's buffer swaps (each one asks for an animation frame) and the
-# browser's own animation frames. Every wait polls for a state, with a limit.
+# every console call, the game's buffer swaps (the page's own count, Module.swaps), the browser's
+# own animation frames and any use of the browser's dialogs. Every wait polls for a state, with a
+# limit.
 import functools
 import http.server
 import json
@@ -21,8 +22,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 import harness  # noqa: E402  (Image, read_png, poll, the e2e tests' picture method)
 
 from selenium import webdriver  # noqa: E402
-from selenium.common.exceptions import (NoAlertPresentException,  # noqa: E402
-                                        UnexpectedAlertPresentException)
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
@@ -30,7 +29,6 @@ REPO_ROOT = harness.REPO_ROOT
 PAGE_DIR = Path(os.environ.get("KELVO_PAGE_DIR") or REPO_ROOT / "build" / "web" / "page")
 CHROMIUM = os.environ.get("KELVO_CHROMIUM", "/usr/bin/chromium")
 CHROMEDRIVER = os.environ.get("KELVO_CHROMEDRIVER", "/usr/bin/chromedriver")
-FILE_PACKAGER = Path("/usr/share/emscripten/tools/file_packager.py")
 STATE_TIMEOUT = float(os.environ.get("KELVO_WEB_STATE_TIMEOUT", "60"))
 TITLE = "[Orin]'s Kelvo Game"
 STARTUP_FAILURE_CAPTION = "Kelvo Game Couldn't Start"
@@ -46,7 +44,7 @@ KEYS = {
 
 PROBE = r"""
 (() => {
-  const probe = window.__kelvoProbe = {console: [], swaps: 0, animationFrames: 0};
+  const probe = window.__kelvoProbe = {console: [], swaps: 0, animationFrames: 0, dialogs: []};
   for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
     const original = console[level].bind(console);
     console[level] = (...args) => {
@@ -54,16 +52,38 @@ PROBE = r"""
       original(...args);
     };
   }
-  // The page asks for an animation frame only in the game's buffer swap.
+  // The browser's own dialogs, which the page must never use.
+  for (const name of ['alert', 'confirm', 'prompt']) {
+    const original = window[name].bind(window);
+    window[name] = (...args) => { probe.dialogs.push(name); return original(...args); };
+  }
+  // The page counts the game's buffer swaps in Module.swaps: watched as it is set.
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (value) => {
+      if (value === module) return;
+      module = value;
+      Object.defineProperty(value, 'swaps', {
+        configurable: true,
+        get: () => probe.swaps,
+        set: (count) => { probe.swaps = count; if (probe.onSwap) probe.onSwap(); },
+      });
+    },
+  });
   const request = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (callback) => {
-    probe.swaps += 1;
-    if (probe.onSwap) probe.onSwap();
-    return request(callback);
-  };
   const tick = () => { probe.animationFrames += 1; request(tick); };
   request(tick);
 })();
+"""
+
+# The page's message box as "caption\n\ntext", or null when none is open.
+DIALOG = """
+const d = document.getElementById('kelvo-dialog');
+if (!d || d.hidden) return null;
+return document.getElementById('kelvo-dialog-caption').textContent + '\\n\\n' +
+       document.getElementById('kelvo-dialog-text').textContent;
 """
 
 
@@ -139,23 +159,26 @@ class Server:
 def pack_data(data_dir, out_dir):
     """The page's data package made from another data folder, as the build packs its own:
     {page path: file} overrides for a Server."""
-    out_dir = Path(out_dir)
-    out_dir.mkdir(parents=True, exist_ok=True)
+    out = Path(out_dir) / "kelvo.data"
     done = subprocess.run([sys.executable, str(REPO_ROOT / "tools" / "pack_page_data.py"),
-                           str(FILE_PACKAGER), str(data_dir), str(out_dir)],
+                           str(data_dir), str(out)],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
     if done.returncode != 0:
-        raise PageError(f"file_packager failed:\n{done.stdout}")
-    return {"/kelvo.data": out_dir / "kelvo.data", "/kelvo-data.js": out_dir / "kelvo-data.js"}
+        raise PageError(f"packing the data failed:\n{done.stdout}")
+    return {"/kelvo.data": out}
 
 
 # ---------------------------------------------------------------- the browser
 
 class Browser:
-    """Headless Chromium with a fresh profile. Dialogs stay open until a test answers them."""
+    """Headless Chromium with a fresh profile, its view `viewport` CSS pixels at `scale` device
+    pixels each (`mobile` lays the page out as a phone does). `flags` are Chromium's own."""
 
-    def __init__(self, extra_probe=""):
+    def __init__(self, extra_probe="", viewport=VIEWPORT, scale=1, mobile=False, touch=False,
+                 flags=()):
         self.extra_probe = extra_probe
+        self.viewport, self.scale, self.mobile, self.touch = viewport, scale, mobile, touch
+        self.flags = tuple(flags)
 
     def __enter__(self):
         self.profile = tempfile.mkdtemp(prefix="kelvo-web-")
@@ -166,9 +189,8 @@ class Browser:
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--no-first-run", "--disable-quic",
                      "--disable-default-apps", "--disable-extensions",
-                     f"--user-data-dir={self.profile}"):
+                     f"--user-data-dir={self.profile}") + self.flags:
             options.add_argument(flag)
-        options.set_capability("unhandledPromptBehavior", "ignore")
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         try:
             self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
@@ -177,9 +199,7 @@ class Browser:
             raise
         self.driver.set_script_timeout(30)
         self.cdp("Network.enable", {})
-        self.cdp("Emulation.setDeviceMetricsOverride",
-                 {"width": VIEWPORT[0], "height": VIEWPORT[1], "deviceScaleFactor": 1,
-                  "mobile": False})
+        self.emulate(self.viewport, self.scale, self.mobile, self.touch)
         self.cdp("Page.addScriptToEvaluateOnNewDocument",
                  {"source": PROBE + self.extra_probe})
         return self
@@ -190,6 +210,18 @@ class Browser:
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
 
+    def emulate(self, viewport, scale=1, mobile=False, touch=False):
+        """The view's size in CSS pixels, its device pixel ratio, a phone's layout, touch."""
+        self.viewport, self.scale, self.mobile, self.touch = viewport, scale, mobile, touch
+        width, height = viewport
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile,
+                  "screenWidth": width, "screenHeight": height,
+                  "screenOrientation": {"type": "landscapePrimary" if width > height else
+                                        "portraitPrimary", "angle": 90 if width > height else 0}})
+        self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+        self.cdp("Emulation.setEmitTouchEventsForMouse", {"enabled": False})
+
     def cdp(self, command, params):
         return self.driver.execute_cdp_cmd(command, params)
 
@@ -197,37 +229,42 @@ class Browser:
         # The browser's own new-tab page is no request of ours: its log entries go.
         self.driver.get_log("performance")
         self.asked = []
-        # The page loads in the background: a start-up failure opens a dialog at once.
         self.driver.set_page_load_timeout(STATE_TIMEOUT)
-        try:
-            self.driver.get(url)
-        except UnexpectedAlertPresentException:
-            pass
+        self.driver.get(url)
 
-    # ---- dialogs
+    # ---- the page's message boxes
 
     def dialog(self):
-        """The open dialog's text, or None."""
-        try:
-            return self.driver.switch_to.alert.text
-        except NoAlertPresentException:
-            return None
+        """The open box's caption and text ("caption\\n\\ntext"), or None."""
+        return self.js(DIALOG)
 
     def wait_dialog(self, timeout=STATE_TIMEOUT):
-        return poll("a dialog", self.dialog, timeout)
+        return poll("a message box", self.dialog, timeout)
+
+    def dialog_buttons(self):
+        """The open box's buttons: [(label, focused)]."""
+        return [tuple(b) for b in self.js(
+            "return [...document.querySelectorAll('#kelvo-dialog-buttons button')]"
+            ".map(b => [b.textContent, b === document.activeElement]);") or []]
 
     def answer(self, accept):
-        alert = self.driver.switch_to.alert
-        alert.accept() if accept else alert.dismiss()
+        """Clicks the box's Yes or OK (accept), or its No or Cancel."""
+        wanted = ("Yes", "OK") if accept else ("No", "Cancel")
+        for button in self.driver.find_elements(By.CSS_SELECTOR, "#kelvo-dialog-buttons button"):
+            if button.text in wanted:
+                button.click()
+                return
+        raise PageError(f"the box has no {' or '.join(wanted)} button")
+
+    def browser_dialogs(self):
+        """The browser's own dialogs (alert, confirm, prompt) that the page asked for."""
+        return self.probe("dialogs") or []
 
     # ---- the page's state
 
     def js(self, script, *args):
-        """Runs a script in the page; None while a dialog holds the page."""
-        try:
-            return self.driver.execute_script(script, *args)
-        except UnexpectedAlertPresentException:
-            return None
+        """Runs a script in the page."""
+        return self.driver.execute_script(script, *args)
 
     def probe(self, name):
         return self.js(f"return window.__kelvoProbe && window.__kelvoProbe.{name};")
@@ -308,12 +345,9 @@ class Browser:
 
     def key_event(self, kind, name):
         code, key, dom_code = KEYS[name]
-        try:
-            self.cdp("Input.dispatchKeyEvent",
-                     {"type": kind, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,
-                      "key": key, "code": dom_code})
-        except UnexpectedAlertPresentException:
-            pass  # the key went to the dialog the game opened meanwhile
+        self.cdp("Input.dispatchKeyEvent",
+                 {"type": kind, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,
+                  "key": key, "code": dom_code})
 
     def key_down(self, name):
         self.key_event("rawKeyDown", name)
@@ -326,15 +360,10 @@ class Browser:
         self.key_up(name)
 
     def ask_with_escape(self, accept):
-        """Presses Escape, answers the dialog it opens, then releases the key; returns the
-        dialog's text. An Escape sent while the browser opens a dialog can dismiss it, as if
-        the player had answered No (a few times in a hundred): released only once answered."""
-        self.key_down("Escape")
-        try:
-            text = self.wait_dialog()
-            self.answer(accept)
-        finally:
-            self.key_up("Escape")
+        """Presses and releases Escape, answers the box it opens; returns the box's text."""
+        self.tap("Escape")
+        text = self.wait_dialog()
+        self.answer(accept)
         return text
 
     def pulse(self, name, frames=3):

@@ -1,6 +1,7 @@
 # Every failure-path row that data files alone produce, played in the browser: the page gets the
 # row's data folder as its data package, and must end as the host's row says: the same console
-# lines (up to the driver's own log), the same boxes with the same texts, and the exit code.
+# lines (up to the driver's own log), the same boxes with the same texts (the page's own dialogs,
+# never the browser's), and the exit code.
 import json
 import os
 import tempfile
@@ -36,9 +37,7 @@ def webgl_ending(expected):
 
 
 def comparable_box(text):
-    """A box's text up to a driver's own log, with its line ends as a browser's dialog gives
-    them back (a CR LF of the system's error text comes back as LF)."""
-    text = text.replace("\r\n", "\n")
+    """A box's text up to a driver's own log."""
     for sentence in test_twin.LOG_SENTENCES:
         at = text.find(sentence)
         if at >= 0:
@@ -48,7 +47,8 @@ def comparable_box(text):
 
 def play(browser, server):
     """Plays the page as a player would: a box is answered with OK, and a game that draws is
-    closed with the close control once it has swapped a frame. Returns (code, boxes, lines)."""
+    closed with the close control once it has swapped a frame. Returns (code, boxes, lines,
+    the browser's own dialogs the page asked for)."""
     browser.open(server.url())
     boxes, closed = [], [False]
 
@@ -65,7 +65,7 @@ def play(browser, server):
             closed[0] = True
         return False
     p.poll("the row's run to end", step)
-    return browser.exit_code(), boxes, browser.debug_lines()
+    return browser.exit_code(), boxes, browser.debug_lines(), browser.browser_dialogs()
 
 
 class FailureRowsTest(unittest.TestCase):
@@ -79,9 +79,11 @@ class FailureRowsTest(unittest.TestCase):
                 expected = webgl_ending(json.loads((row / "expected.json").read_text()))
                 overrides = p.pack_data(row / "data", Path(work) / row.name)
                 with p.Server(overrides=overrides) as server:
-                    code, boxes, lines = play(browser, server)
+                    code, boxes, lines, native = play(browser, server)
                     served = [path for _, path, _ in server.requests]
                 problems += self.disagreements(expected, code, boxes, lines)
+                if native:
+                    problems.append(f"{row.name}: the page used the browser's {native}")
                 if "/kelvo.data" not in served:
                     problems.append(f"{row.name}: the page never asked for its data package")
         if problems:
