@@ -40,7 +40,10 @@ KEYS = {
     "Left": (37, "ArrowLeft", "ArrowLeft"), "Up": (38, "ArrowUp", "ArrowUp"),
     "Right": (39, "ArrowRight", "ArrowRight"), "Down": (40, "ArrowDown", "ArrowDown"),
     "W": (87, "w", "KeyW"), "A": (65, "a", "KeyA"), "S": (83, "s", "KeyS"), "D": (68, "d", "KeyD"),
+    "Enter": (13, "Enter", "Enter"), "Tab": (9, "Tab", "Tab"), "Y": (89, "y", "KeyY"),
+    "N": (78, "n", "KeyN"),
 }
+SHIFT = 8  # DevTools' modifier bit
 
 PROBE = r"""
 (() => {
@@ -72,9 +75,70 @@ PROBE = r"""
       });
     },
   });
+  // The browser's animation frames, and how many the page asked for.
   const request = window.requestAnimationFrame.bind(window);
+  probe.requests = 0;
+  window.requestAnimationFrame = (callback) => { probe.requests += 1; return request(callback); };
   const tick = () => { probe.animationFrames += 1; request(tick); };
   request(tick);
+})();
+"""
+
+
+def display_stand_in(hertz):
+    """A probe (after PROBE) that stands in for a display of `hertz`: requestAnimationFrame
+    calls back on a steady schedule from timers, with the time of the frame's tick, and counts
+    the page's requests and its own frames."""
+    return r"""
+(() => {
+  const probe = window.__kelvoProbe;
+  const period = 1000 / %s;
+  let waiting = [], tick = performance.now();
+  probe.requests = 0;
+  probe.animationFrames = 0;
+  const frame = () => {
+    tick += period;
+    const now = performance.now();
+    if (tick < now - period) tick = now;  // a stalled page: the display goes on from here
+    probe.animationFrames += 1;
+    const due = waiting;
+    waiting = [];
+    for (const callback of due) callback(tick);
+    setTimeout(frame, Math.max(0, tick + period - performance.now()));
+  };
+  window.requestAnimationFrame = (callback) => {
+    probe.requests += 1;
+    waiting.push(callback);
+    return probe.requests;
+  };
+  setTimeout(frame, period);
+})();
+""" % hertz
+
+# The ball's place in each frame, from the game's own uploads: the first model matrix of a frame
+# (g_transform_localToWorld) is the ball's, drawn first; its translation is in elements 3, 7
+# and 11. Kept by the frame's number (the swaps before it), the last 4,000 frames.
+BALL_PROBE = r"""
+(() => {
+  const probe = window.__kelvoProbe;
+  const names = new WeakMap();
+  const places = probe.ball = {};
+  const proto = WebGL2RenderingContext.prototype;
+  const locate = proto.getUniformLocation;
+  proto.getUniformLocation = function (program, name) {
+    const location = locate.call(this, program, name);
+    if (location) names.set(location, name);
+    return location;
+  };
+  const upload = proto.uniformMatrix4fv;
+  proto.uniformMatrix4fv = function (location, transpose, values, ...rest) {
+    const frame = probe.swaps;
+    if (location && names.get(location) === 'g_transform_localToWorld' && !(frame in places)) {
+      places[frame] = [values[3], values[7], values[11]];
+      delete places[frame - 4000];
+    }
+    return upload.call(this, location, transpose, values, ...rest);
+  };
 })();
 """
 
@@ -291,6 +355,14 @@ class Browser:
     def ended_text(self):
         return self.js("return document.getElementById('kelvo-ended-text').textContent;")
 
+    def ball(self, since=0):
+        """{frame: (x, y, z)} of the ball's drawn place, for the frames from `since` on
+        (BALL_PROBE)."""
+        places = self.js("const b = window.__kelvoProbe.ball || {}; const out = {};"
+                         "for (const k in b) if (Number(k) >= arguments[0]) out[k] = b[k];"
+                         "return out;", since) or {}
+        return {int(frame): tuple(place) for frame, place in places.items()}
+
     def wait_swaps(self, count, timeout=STATE_TIMEOUT):
         poll(f"{count} frames swapped", lambda: self.swaps() >= count, timeout)
 
@@ -343,11 +415,11 @@ class Browser:
 
     # ---- input
 
-    def key_event(self, kind, name):
+    def key_event(self, kind, name, modifiers=0, repeat=False):
         code, key, dom_code = KEYS[name]
         self.cdp("Input.dispatchKeyEvent",
                  {"type": kind, "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code,
-                  "key": key, "code": dom_code})
+                  "key": key, "code": dom_code, "modifiers": modifiers, "autoRepeat": repeat})
 
     def key_down(self, name):
         self.key_event("rawKeyDown", name)

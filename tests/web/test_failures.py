@@ -46,17 +46,22 @@ def comparable_box(text):
 
 
 def play(browser, server):
-    """Plays the page as a player would: a box is answered with OK, and a game that draws is
-    closed with the close control once it has swapped a frame. Returns (code, boxes, lines,
-    the browser's own dialogs the page asked for)."""
+    """Plays the page as a player would: a box (an error box: its icon, and OK focused) is
+    answered with Escape, which a box with only OK takes as OK, and a game that draws is closed
+    with the close control once it has swapped a frame. Returns (code, boxes, lines, the
+    browser's own dialogs the page asked for)."""
     browser.open(server.url())
     boxes, closed = [], [False]
 
     def step():
         text = browser.dialog()
         if text is not None:
-            boxes.append(text)
-            browser.answer(accept=True)
+            icon = browser.js("return document.getElementById('kelvo-dialog-icon').className;")
+            buttons = browser.dialog_buttons()
+            boxes.append(text if (icon, buttons) == ("error", [("OK", True)]) else
+                         f"{text} (icon {icon!r}, buttons {buttons})")
+            browser.tap("Escape")
+            p.wait_for(lambda: browser.dialog() != text, "the box to close")
             return False
         if browser.exit_code() is not None:
             return True

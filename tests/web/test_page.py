@@ -9,24 +9,22 @@ from test_play import check_camera_keys, pillars_width  # the e2e tests' view an
 QUIT_QUESTION = "Exit Program?\n\nAre you sure you want to quit?"
 
 
-def is_ball(pixel):
-    return pixel[0] > 90 and pixel[1] < 90 and pixel[2] < 60
-
-
-def ball_place(image):
-    """The ball's mean (x, y) on the picture (every 2nd pixel), or None when it is not seen."""
-    points = [(x, y) for y in range(0, image.height, 2) for x in range(0, image.width, 2)
-              if is_ball(image.pixel(x, y))]
-    if not points:
-        return None
-    return (sum(x for x, _ in points) / len(points), sum(y for _, y in points) / len(points))
+def rise(places):
+    """The most the ball rose from a lower place it had before, over frames {frame: (x, y, z)}."""
+    best, lowest = 0.0, None
+    for frame in sorted(places):
+        y = places[frame][1]
+        if lowest is not None:
+            best = max(best, y - lowest)
+        lowest = y if lowest is None else min(lowest, y)
+    return best
 
 
 class PageTest(unittest.TestCase):
     def setUp(self):
         self.server = p.Server().__enter__()
         self.addCleanup(self.server.__exit__, None, None, None)
-        self.browser = p.Browser().__enter__()
+        self.browser = p.Browser(extra_probe=p.BALL_PROBE).__enter__()
         self.addCleanup(self.browser.__exit__, None, None, None)
         self.browser.open(self.server.url())
 
@@ -66,24 +64,15 @@ class PageTest(unittest.TestCase):
         self.end_with_close_control()
 
     def jump_with(self, press, release):
-        """Left alone the ball only sinks, or starts again further left; pressed, it must rise
-        at least 20 pixels above a lower place it had since the press, not moving left."""
+        """Left alone the ball only sinks (or a box holds it, or it starts again further left);
+        a jump lifts it about 3 units over ten frames. Judged from the ball's place in each
+        frame, as the game uploaded it, so a slow screenshot cannot miss it."""
         b = self.browser
         b.wait_drawn()
-        lowest = [b.wait_image(ball_place, lambda place: place is not None, "the ball in view")]
-
-        def rose(place):
-            if place is None:
-                return False
-            low = lowest[0]
-            if place[1] < low[1] - 20 and place[0] >= low[0] - 5:
-                return True
-            if place[1] > low[1] or place[0] < low[0] - 5:
-                lowest[0] = place
-            return False
+        since = b.swaps()
         press()
         try:
-            b.wait_image(ball_place, rose, "the ball to rise")
+            p.wait_for(lambda: rise(b.ball(since)) >= 2.0, "the ball to rise")
         finally:
             release()
 

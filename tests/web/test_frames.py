@@ -1,0 +1,100 @@
+# The pace of the game's frames on displays of every rate, and a hidden page's time. The rules
+# move the ball by a fixed step each frame, so frames must come at 60 a second at most: on a
+# faster display a game frame waits for the first animation frame at or after the next 1/60 s
+# tick; on a display of 60 Hz or slower every animation frame is a game frame. Headless Chromium
+# draws at 60 a second whatever its flags, so other displays are stood in for
+# (page.display_stand_in). The page's frames are its own count (Module.swaps); an animation frame
+# the page let pass is a request of one that is not a swap.
+import time
+import unittest
+
+import page as p
+
+# The rules: a jump lifts the ball at 24 units a second (times the frame's time) for ten frames.
+JUMP_SPEED = 24.0
+
+
+class FramesTest(unittest.TestCase):
+    def play(self, hertz=None, probe=""):
+        self.server = p.Server().__enter__()
+        self.addCleanup(self.server.__exit__, None, None, None)
+        stand_in = p.display_stand_in(hertz) if hertz else ""
+        self.browser = p.Browser(extra_probe=stand_in + probe).__enter__()
+        self.addCleanup(self.browser.__exit__, None, None, None)
+        self.browser.open(self.server.url())
+        self.browser.wait_swaps(10)
+        return self.browser
+
+    def counters(self):
+        return self.browser.js("const q = window.__kelvoProbe;"
+                               "return [q.swaps, q.requests, q.animationFrames, performance.now()];")
+
+    def over(self, seconds):
+        """The game's frames, the animation frames it let pass, and the display's frames, over
+        `seconds` of the page's time."""
+        swaps0, requests0, frames0, t0 = self.counters()
+        time.sleep(seconds)
+        swaps1, requests1, frames1, t1 = self.counters()
+        swaps, requests = swaps1 - swaps0, requests1 - requests0
+        return swaps, requests - swaps, frames1 - frames0, (t1 - t0) / 1000.0
+
+    def test_a_240_hz_display_gets_60_game_frames_a_second(self):
+        self.play(hertz=240)
+        swaps, passed, _, seconds = self.over(5)
+        rate = swaps / seconds
+        self.assertGreaterEqual(rate, 55, f"{swaps} game frames in {seconds:.2f} s")
+        self.assertLessEqual(rate, 65, f"{swaps} game frames in {seconds:.2f} s")
+        self.assertGreater(passed, swaps, "animation frames between game frames were not let pass")
+
+    def test_at_60_hz_and_slower_every_animation_frame_is_a_game_frame(self):
+        for hertz in (None, 50):  # Chromium's own display, then a 50 Hz one
+            with self.subTest(display=hertz or "Chromium's own"):
+                self.play(hertz=hertz)
+                swaps, passed, frames, seconds = self.over(3)
+                self.assertGreater(swaps, 40 * seconds if hertz is None else 30 * seconds)
+                # A few timer jitters of Chromium's own clock at most; none at 50 Hz.
+                self.assertLessEqual(passed, 0 if hertz else swaps // 100,
+                                     f"{passed} of {frames} animation frames were let pass")
+                self.doCleanups()
+
+    def test_the_frame_after_a_hidden_page_is_an_ordinary_frame(self):
+        b = self.play(probe=p.BALL_PROBE)
+        for _ in range(5):
+            since = b.swaps()
+            b.key_down("Space")  # held: one jump, then the ball sinks
+            try:
+                # Another tab in front at once, while the jump's ten frames go on, for 3 s.
+                other = b.cdp("Target.createTarget", {"url": "about:blank"})
+                p.wait_for(lambda: b.js("return document.visibilityState;") == "hidden",
+                           "the page to be hidden")
+                hidden_at = b.swaps()  # the number of the first frame after the page is back
+                time.sleep(3)
+                self.assertLessEqual(b.swaps(), hidden_at + 1, "frames went on while hidden")
+                b.cdp("Target.closeTarget", {"targetId": other["targetId"]})
+                b.wait_swaps(hidden_at + 12)
+            finally:
+                b.key_up("Space")
+            steps = moves(b.ball(since))
+            if any(step > 0 for frame, step in steps if frame < hidden_at) and \
+                    any(step > 0 for frame, step in steps if frame >= hidden_at):
+                break  # hidden in the middle of the jump
+            b.wait_swaps(b.swaps() + 15)  # that jump is over: another
+        else:
+            self.fail("the page was never hidden in the middle of a jump")
+        # An ordinary frame of about 1/60 s lifts the ball by 24 / 60 - 0.1 (a busy machine's
+        # frames of up to a quarter of a second, 6 units); a frame that counted the 3 hidden
+        # seconds would throw it up by some 72 units.
+        back = dict(steps)[hidden_at]
+        self.assertLess(back, JUMP_SPEED * 0.25, f"the frame after the page was shown again "
+                                                 f"(frame {hidden_at}) of {steps}")
+        self.assertLess(max(abs(step) for _, step in steps), JUMP_SPEED * 0.25, f"{steps}")
+
+
+def moves(places):
+    """[(frame, the ball's rise since the frame before)] of frames {frame: (x, y, z)}."""
+    return [(frame, places[frame][1] - places[frame - 1][1])
+            for frame in sorted(places) if frame - 1 in places]
+
+
+if __name__ == "__main__":
+    unittest.main()
