@@ -21,6 +21,7 @@ var LibraryKelvoPage = {
     takenKeys: [32, 37, 38, 39, 40],
     client: [800, 600],       // the window's client area, in the game's units
     buffer: null,             // the drawing buffer's size once it must change, [width, height]
+    ratio: 1,                 // the device pixel ratio the window was laid out for
     touchControls: false,
     hiddenSince: null,        // performance.now() when the page was hidden, while it is
     hiddenTotal: 0,           // every hidden time before, which the game's clock leaves out
@@ -112,8 +113,8 @@ var LibraryKelvoPage = {
         var box = canvas.getBoundingClientRect();
         var scaleX = box.width > 0 ? KelvoPage.client[0] / box.width : 1;
         var scaleY = box.height > 0 ? KelvoPage.client[1] / box.height : 1;
-        var x = Math.max(0, Math.floor((event.clientX - box.left) * scaleX)) & 0xFFFF;
-        var y = Math.max(0, Math.floor((event.clientY - box.top) * scaleY)) & 0xFFFF;
+        var x = Math.max(0, Math.round((event.clientX - box.left) * scaleX)) & 0xFFFF;
+        var y = Math.max(0, Math.round((event.clientY - box.top) * scaleY)) & 0xFFFF;
         KelvoPage.mouseAt = x | (y << 16);
       };
       listen(canvas, 'pointerdown', function(event) {
@@ -228,20 +229,7 @@ var LibraryKelvoPage = {
         if (document.fullscreenElement) document.exitFullscreen();
         else window_.requestFullscreen().catch(function() {});
       });
-      KelvoPage.watchDensity();
       KelvoPage.layout();
-    },
-
-    // A move to a screen of another density (or a zoom) changes devicePixelRatio and only that.
-    watchDensity: function() {
-      var query = window.matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
-      var changed = function() {
-        query.removeEventListener('change', changed);
-        if (KelvoPage.handlers.length === 0) return;
-        KelvoPage.layout();
-        KelvoPage.watchDensity();
-      };
-      query.addEventListener('change', changed);
     },
 
     layout: function() {
@@ -271,8 +259,8 @@ var LibraryKelvoPage = {
       var shownHeight = shownWidth * h / w;
       canvas.style.width = shownWidth + 'px';
       canvas.style.height = shownHeight + 'px';
-      windowElement.style.width = fullscreen ? '' : (shownWidth + frame) + 'px';
-      var ratio = window.devicePixelRatio || 1;
+      windowElement.style.width = fullscreen ? '' : shownWidth + 'px';
+      var ratio = KelvoPage.ratio = window.devicePixelRatio || 1;
       var buffer = [Math.max(1, Math.round(shownWidth * ratio)), Math.max(1, Math.round(shownHeight * ratio))];
       if (buffer[0] !== canvas.width || buffer[1] !== canvas.height) KelvoPage.buffer = buffer;
     },
@@ -322,6 +310,8 @@ var LibraryKelvoPage = {
           return;
         }
         KelvoPage.nextTick = next === null || time - next >= period ? time + period : next + period;
+        // A move to a screen of another density (or a zoom) may come with no event at all.
+        if ((window.devicePixelRatio || 1) !== KelvoPage.ratio) KelvoPage.layout();
         KelvoPage.resizeBuffer();
         KelvoPage.pollControllers();
         done();

@@ -104,12 +104,12 @@ var LibraryKelvoDialog = {
       requestAnimationFrame(function poll() {
         if (!polling) return;
         var down = KelvoDialog.controllerButtons();
-        var pressed = function(n) { return down[n] && !wasDown[n]; };
-        if (pressed(14) || pressed(12)) focus(focused - 1);
-        if (pressed(15) || pressed(13)) focus(focused + 1);
+        var pressed = down.map(function(isDown, n) { return isDown && !wasDown[n]; });
         wasDown = down;
-        if (pressed(0)) return done(buttons[focused][1]);
-        if (pressed(1) && escape) return done(escape);
+        if (pressed[14] || pressed[12]) focus(focused - 1);
+        if (pressed[15] || pressed[13]) focus(focused + 1);
+        if (pressed[0]) return done(buttons[focused][1]);
+        if (pressed[1] && escape) return done(escape);
         requestAnimationFrame(poll);
       });
     },

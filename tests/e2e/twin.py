@@ -391,10 +391,11 @@ class Frames:
     shutdown: list  # the calls after the last swap
 
 
-def split_frames(lines, read_blob, leading=3):
+def split_frames(lines, read_blob, leading=3, normaliser=None):
     """Reads one side's dumped lines into Frames, keeping the first `leading` sections and the
-    last (a real run has thousands of frames between them)."""
-    normaliser = Normaliser(read_blob)
+    last (a real run has thousands of frames between them). `normaliser` compares otherwise
+    than the Normaliser (the page's twin: floats bit for bit, the rendering context's calls)."""
+    normaliser = normaliser or Normaliser(read_blob)
     kept, current, swaps = [], [], 0
     for line in lines:
         call = parse_line(line)

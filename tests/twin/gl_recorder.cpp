@@ -2,7 +2,9 @@
 // number of frames, after which the player closes the window. Every OpenGL call it makes is
 // written to a file, one line per call, in the text form that `apitrace dump` prints for the real
 // game (enums as numbers, blobs as hex, floats exact, frames ended by "SwapBuffers()"), so that
-// tests/e2e/test_twin.py can set the double's run beside a trace of the real exe under Wine.
+// tests/e2e/test_twin.py can set the double's run beside a trace of the real exe under Wine, and
+// tests/web/test_twin.py beside the page's WebGL calls. The rendering context's WGL calls are
+// written too (handles as numbers), for the page's twin; the Wine twin leaves them aside.
 //
 // The game reaches OpenGL two ways, and both are intercepted here: the run-time functions
 // through wglGetProcAddress, whose answers are scripted to be the recording functions below, and
@@ -433,6 +435,30 @@ void __wrap__Z13glGetBooleanvjPh(GLenum name, GLboolean* values) {
     Line("glGetBooleanv").Unsigned(name).Raw(values ? "&" + std::to_string(*values) : "NULL").End();
 }
 
+// The rendering context's calls, with handles as numbers: compared by role, as object names are.
+HGLRC __real__Z16wglCreateContextP5HDC__(HDC deviceContext);
+HGLRC __wrap__Z16wglCreateContextP5HDC__(HDC deviceContext) {
+    const HGLRC context = __real__Z16wglCreateContextP5HDC__(deviceContext);
+    Line("wglCreateContext").Unsigned(reinterpret_cast<uintptr_t>(deviceContext))
+        .EndWith(static_cast<long long>(reinterpret_cast<uintptr_t>(context)));
+    return context;
+}
+
+BOOL __real__Z14wglMakeCurrentP5HDC__P7HGLRC__(HDC deviceContext, HGLRC context);
+BOOL __wrap__Z14wglMakeCurrentP5HDC__P7HGLRC__(HDC deviceContext, HGLRC context) {
+    const BOOL made = __real__Z14wglMakeCurrentP5HDC__P7HGLRC__(deviceContext, context);
+    Line("wglMakeCurrent").Unsigned(reinterpret_cast<uintptr_t>(deviceContext))
+        .Unsigned(reinterpret_cast<uintptr_t>(context)).EndWith(made);
+    return made;
+}
+
+BOOL __real__Z16wglDeleteContextP7HGLRC__(HGLRC context);
+BOOL __wrap__Z16wglDeleteContextP7HGLRC__(HGLRC context) {
+    const BOOL deleted = __real__Z16wglDeleteContextP7HGLRC__(context);
+    Line("wglDeleteContext").Unsigned(reinterpret_cast<uintptr_t>(context)).EndWith(deleted);
+    return deleted;
+}
+
 BOOL __real__Z11SwapBuffersP5HDC__(HDC deviceContext);
 BOOL __wrap__Z11SwapBuffersP5HDC__(HDC deviceContext) {
     const BOOL swapped = __real__Z11SwapBuffersP5HDC__(deviceContext);
@@ -448,7 +474,8 @@ namespace {
 const char* const kRecordedFunctions[] = {
     KELVO_GL_FUNCTIONS(KELVO_FUNCTION_NAME) "glEnable", "glDisable", "glBlendFunc",
     "glDepthFunc", "glDepthMask", "glClear", "glClearColor", "glClearDepth", "glDrawElements",
-    "glGetError", "glGetBooleanv", "SwapBuffers"};
+    "glGetError", "glGetBooleanv", "wglCreateContext", "wglMakeCurrent", "wglDeleteContext",
+    "SwapBuffers"};
 #undef KELVO_FUNCTION_NAME
 
 }  // namespace

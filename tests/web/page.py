@@ -142,6 +142,54 @@ BALL_PROBE = r"""
 })();
 """
 
+# What the page tells the game, watched at the WebAssembly's imports: the window's client size
+# as the layer set it (what GetClientRect answers) and each input message the game took, with
+# its wParam and lParam (the last 500).
+MESSAGES_PROBE = r"""
+(() => {
+  const probe = window.__kelvoProbe;
+  probe.client = null;
+  probe.messages = [];
+  let memory = null;
+  // The import names are shortened in an optimised build: the functions keep theirs.
+  const watch = (imports) => {
+    const module = imports && (imports.env || imports.a);
+    if (!module) return;
+    const named = (name) => Object.keys(module).find((key) => module[key].name === name);
+    const sizeKey = named('_kelvo_page_set_client_size');
+    const nextKey = named('_kelvo_page_next_event');
+    if (!sizeKey || !nextKey) return;
+    const size = module[sizeKey];
+    module[sizeKey] = (width, height) => {
+      probe.client = [width, height];
+      return size(width, height);
+    };
+    const next = module[nextKey];
+    module[nextKey] = (message, wParam, lParam) => {
+      const got = next(message, wParam, lParam);
+      if (got && memory) {
+        const view = new DataView(memory.buffer);
+        probe.messages.push([view.getUint32(message, true), view.getUint32(wParam, true),
+                             view.getInt32(lParam, true)]);
+        if (probe.messages.length > 500) probe.messages.shift();
+      }
+      return got;
+    };
+  };
+  const keep = (result) => {
+    const exports = (result.instance || result).exports;
+    memory = Object.values(exports).find((value) => value instanceof WebAssembly.Memory);
+    return result;
+  };
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (source, imports) => { watch(imports); return instantiate(source, imports).then(keep); };
+  const streaming = WebAssembly.instantiateStreaming;
+  if (streaming) {
+    WebAssembly.instantiateStreaming = (source, imports) => { watch(imports); return streaming(source, imports).then(keep); };
+  }
+})();
+"""
+
 # The page's message box as "caption\n\ntext", or null when none is open.
 DIALOG = """
 const d = document.getElementById('kelvo-dialog');
@@ -218,6 +266,10 @@ class Server:
 
     def url(self, path="index.html"):
         return f"{self.origin}/{path}"
+
+    def publish(self, root):
+        """Serves another page folder from now on, at the same address: a new version."""
+        self.root = Path(root)
 
 
 def pack_data(data_dir, out_dir):
@@ -363,6 +415,24 @@ class Browser:
                          "return out;", since) or {}
         return {int(frame): tuple(place) for frame, place in places.items()}
 
+    def wait_free_run(self):
+        """Waits for the first frames of a run in which the ball moves freely, well below the
+        short boxes (BALL_PROBE). Against a box the ball stays put until its run starts again,
+        from the left and as low as it was: from the third run on (some 20 s of play) each run
+        starts below every box but the tall pillar, which it meets some 100 frames later."""
+        def free():
+            places = self.ball(self.swaps() - 4)
+            last = {frame: places[frame] for frame in sorted(places)[-3:]}
+            return len(last) == 3 and \
+                all(x < RUN_START_X and y < BELOW_THE_BOXES for x, y, _ in last.values()) and \
+                all(0.03 < dx < 0.09 for _, dx, _ in moves(last))
+        poll("a run's start below the boxes", free, max(STATE_TIMEOUT, 120))
+
+    def messages(self, kind=None):
+        """The input messages the game took, [(message, wParam, lParam)] (MESSAGES_PROBE)."""
+        found = [tuple(m) for m in self.probe("messages") or []]
+        return [m for m in found if kind is None or m[0] == kind]
+
     def wait_swaps(self, count, timeout=STATE_TIMEOUT):
         poll(f"{count} frames swapped", lambda: self.swaps() >= count, timeout)
 
@@ -463,6 +533,30 @@ class Browser:
             if message.get("method") == "Network.requestWillBeSent":
                 self.asked.append(message["params"]["request"]["url"])
         return list(self.asked)
+
+
+# The ball's moves (BALL_PROBE). The rules move it 0.06 to the right and 0.1 down each frame; a
+# steering key adds or takes one unit a second (times the frame's time), Down one more unit a
+# second down, a jump lifts it 24 units a second for ten frames. The lowest short box ends at
+# -10 and a jump lifts the ball some 3 units; a run starts 7 units left of the middle.
+DRIFT, SINK = 0.06, 0.1
+BELOW_THE_BOXES = -13.5
+RUN_START_X = -5.5
+
+
+def moves(places):
+    """[(frame, dx, dy)] of the ball from each frame to the next, of {frame: (x, y, z)}."""
+    return [(f, places[f][0] - places[f - 1][0], places[f][1] - places[f - 1][1])
+            for f in sorted(places) if f - 1 in places]
+
+
+# What each key does to a frame's move (dx, dy), beside the drift and the sinking.
+EFFECTS = {
+    "Left": lambda dx, dy: dx < DRIFT - 0.004,
+    "Right": lambda dx, dy: dx > DRIFT + 0.004,
+    "Down": lambda dx, dy: dy < -SINK - 0.004,
+    "Jump": lambda dx, dy: dy > 0,
+}
 
 
 def wait_for(fn, what, timeout=STATE_TIMEOUT):
