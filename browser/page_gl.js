@@ -14,11 +14,13 @@ var LibraryKelvoGl = {
     lost: false,              // between its webglcontextlost and webglcontextrestored
     listeners: [],
     // Records by OpenGL name; programs and shaders share one set of names, as in OpenGL.
-    buffers: [null],          // {object, target, size, data, usage}
-    vertexArrays: [null],     // {object, elements, attributes: [{buffer, size, ...}]}
+    buffers: [null],          // {object, target, size, data, usage, serial}
+    vertexArrays: [null],     // {object, elements, attributes: [{buffer, size, ...}]}, with the
+                              // buffers' records: a deleted buffer lives on in a vertex array
     programs: [null],         // {kind: 'shader', object, type, source, compiled} or
                               // {kind: 'program', object, attached, linked, locations}
-    defaultArray: {object: null, elements: 0, attributes: []},
+    defaultArray: {object: null, elements: null, attributes: []},
+    serial: 0,                // buffers made so far: the order to make them again in
     state: null,              // what the game set: made fresh with each context
     pendingError: 0,          // an error found here rather than by WebGL
 
@@ -63,7 +65,7 @@ var LibraryKelvoGl = {
     },
     attribute: function(index) {
       var attributes = KelvoGl.currentArray().attributes;
-      return attributes[index] || (attributes[index] = {buffer: 0, size: 4, type: 0x1406,
+      return attributes[index] || (attributes[index] = {buffer: null, size: 4, type: 0x1406,
           normalized: false, stride: 0, offset: 0, enabled: false});
     },
     // The form WebGL2's compiler takes: OpenGL ES's version line and a default float
@@ -136,8 +138,15 @@ var LibraryKelvoGl = {
     // Everything the game made, made again in the order it was first made, under its names.
     restore: function(gl) {
       gl.bindVertexArray(null);
-      KelvoGl.buffers.forEach(function(record) {
-        if (!record) return;
+      var buffers = KelvoGl.buffers.filter(Boolean);
+      KelvoGl.vertexArrays.concat([KelvoGl.defaultArray]).forEach(function(array) {
+        if (!array) return;
+        array.attributes.concat([{buffer: array.elements}]).forEach(function(a) {
+          if (a.buffer && buffers.indexOf(a.buffer) < 0) buffers.push(a.buffer);
+        });
+      });
+      buffers.sort(function(a, b) { return a.serial - b.serial; });
+      buffers.forEach(function(record) {
         record.object = gl.createBuffer();
         if (!record.target) return;
         gl.bindBuffer(record.target, record.object);
@@ -182,13 +191,11 @@ var LibraryKelvoGl = {
       var lay = function(array) {
         gl.bindVertexArray(array.object);
         array.attributes.forEach(function(a, index) {
-          var buffer = KelvoGl.buffers[a.buffer];
-          gl.bindBuffer(0x8892, buffer ? buffer.object : null);  // GL_ARRAY_BUFFER
+          gl.bindBuffer(0x8892, a.buffer ? a.buffer.object : null);  // GL_ARRAY_BUFFER
           gl.vertexAttribPointer(index, a.size, a.type, a.normalized, a.stride, a.offset);
           if (a.enabled) gl.enableVertexAttribArray(index);
         });
-        var elements = KelvoGl.buffers[array.elements];
-        gl.bindBuffer(0x8893, elements ? elements.object : null);  // GL_ELEMENT_ARRAY_BUFFER
+        gl.bindBuffer(0x8893, array.elements ? array.elements.object : null);
       };
       KelvoGl.vertexArrays.forEach(function(record) {
         if (!record) return;
@@ -356,7 +363,7 @@ var LibraryKelvoGl = {
     var record = KelvoGl.record(KelvoGl.buffers, buffer);
     if (record && !record.target) record.target = target;
     if (target === 0x8892) KelvoGl.state.arrayBuffer = buffer;       // GL_ARRAY_BUFFER
-    else if (target === 0x8893) KelvoGl.currentArray().elements = buffer;  // GL_ELEMENT_ARRAY_BUFFER
+    else if (target === 0x8893) KelvoGl.currentArray().elements = record;  // GL_ELEMENT_ARRAY_BUFFER
     KelvoGl.gl.bindBuffer(target, record ? record.object : null);
   },
   kelvo_glBindVertexArray__deps: ['$KelvoGl'],
@@ -369,9 +376,8 @@ var LibraryKelvoGl = {
   kelvo_glBufferData__deps: ['$KelvoGl'],
   kelvo_glBufferData: function(target, size, data, usage) {
     if (!KelvoGl.gl) return;
-    var name = target === 0x8892 ? KelvoGl.state.arrayBuffer
-             : target === 0x8893 ? KelvoGl.currentArray().elements : 0;
-    var record = KelvoGl.record(KelvoGl.buffers, name);
+    var record = target === 0x8892 ? KelvoGl.record(KelvoGl.buffers, KelvoGl.state.arrayBuffer)
+               : target === 0x8893 ? KelvoGl.currentArray().elements : null;
     var bytes = data ? HEAPU8.subarray(data, data + size) : null;
     if (record) {
       record.size = size;
@@ -408,6 +414,9 @@ var LibraryKelvoGl = {
       var record = KelvoGl.record(KelvoGl.buffers, name);
       if (record && record.object) KelvoGl.gl.deleteBuffer(record.object);
       if (name > 0) KelvoGl.buffers[name] = null;
+      // Its bindings go back to none; a vertex array keeps it as long as it lives.
+      if (name > 0 && KelvoGl.state.arrayBuffer === name) KelvoGl.state.arrayBuffer = 0;
+      if (record && KelvoGl.currentArray().elements === record) KelvoGl.currentArray().elements = null;
     }
   },
   kelvo_glDeleteProgram__deps: ['$KelvoGl'],
@@ -448,7 +457,8 @@ var LibraryKelvoGl = {
     if (!KelvoGl.gl) return;
     for (var i = 0; i < count; ++i) {
       HEAP32[(names >> 2) + i] = KelvoGl.newName(KelvoGl.buffers,
-          {object: KelvoGl.gl.createBuffer(), target: 0, size: 0, data: null, usage: 0});
+          {object: KelvoGl.gl.createBuffer(), target: 0, size: 0, data: null, usage: 0,
+           serial: ++KelvoGl.serial});
     }
   },
   kelvo_glGenVertexArrays__deps: ['$KelvoGl'],
@@ -456,7 +466,7 @@ var LibraryKelvoGl = {
     if (!KelvoGl.gl) return;
     for (var i = 0; i < count; ++i) {
       HEAP32[(names >> 2) + i] = KelvoGl.newName(KelvoGl.vertexArrays,
-          {object: KelvoGl.gl.createVertexArray(), elements: 0, attributes: []});
+          {object: KelvoGl.gl.createVertexArray(), elements: null, attributes: []});
     }
   },
   kelvo_glGetProgramInfoLog__deps: ['$KelvoGl'],
@@ -576,7 +586,7 @@ var LibraryKelvoGl = {
   kelvo_glVertexAttribPointer: function(index, size, type, normalized, stride, offset) {
     if (!KelvoGl.gl) return;
     var attribute = KelvoGl.attribute(index);
-    attribute.buffer = KelvoGl.state.arrayBuffer;
+    attribute.buffer = KelvoGl.record(KelvoGl.buffers, KelvoGl.state.arrayBuffer);
     attribute.size = size;
     attribute.type = type;
     attribute.normalized = !!normalized;

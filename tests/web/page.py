@@ -436,9 +436,23 @@ class Browser:
     def wait_swaps(self, count, timeout=STATE_TIMEOUT):
         poll(f"{count} frames swapped", lambda: self.swaps() >= count, timeout)
 
+    frame_offset = (0, 0)
+
+    def enter_frame(self, css):
+        """Works in the page's frame `css` from now on: scripts run in it, and its canvas's place
+        on the screen counts the frame's place in the page."""
+        frame = self.driver.find_element(By.CSS_SELECTOR, css)
+        self.frame_offset = tuple(self.js(
+            "const r = arguments[0].getBoundingClientRect(), s = getComputedStyle(arguments[0]);"
+            "return [r.left + parseFloat(s.borderLeftWidth) + parseFloat(s.paddingLeft),"
+            "        r.top + parseFloat(s.borderTopWidth) + parseFloat(s.paddingTop)];", frame))
+        self.driver.switch_to.frame(frame)
+
     def canvas_rect(self):
         rect = self.js("const r = document.getElementById('kelvo-canvas')"
                        ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+        rect[0] += self.frame_offset[0]
+        rect[1] += self.frame_offset[1]
         return tuple(int(round(v)) for v in rect)
 
     def canvas_image(self):

@@ -114,3 +114,21 @@ class FailureRowsTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class NoWebGl2Test(unittest.TestCase):
+    def test_a_browser_without_webgl_2_says_so_beside_the_games_box(self):
+        failure = "Windows failed to create an OpenGL rendering context: " \
+                  "The request is not supported.\r\n"
+        with p.Server() as server, p.Browser(flags=["--disable-webgl2"]) as browser:
+            code, boxes, lines, native = play(browser, server)
+            note = browser.js("const n = document.getElementById('kelvo-no-webgl');"
+                              "return n.hidden ? null : n.textContent.replace(/\\s+/g, ' ');")
+        self.assertEqual(code, -1)
+        self.assertEqual(lines, [failure])
+        self.assertEqual(boxes, [f"{p.STARTUP_FAILURE_CAPTION}\n\nKelvo could not start, so it "
+                                 f"will close now.\n\n{failure}"])
+        self.assertEqual(native, [])
+        self.assertIsNotNone(note, "the page does not say what the browser lacks")
+        for words in ("no WebGL 2", "another browser", "hardware acceleration"):
+            self.assertIn(words, note)

@@ -19,9 +19,10 @@ WEB_VERSION_LINES = "#version 300 es\nprecision highp float;\n#line 2\n"
 DESKTOP_VERSION_LINE = "#version 330\n"
 
 # Records every WebGL call into sections split at the game's swaps: all of the first `keep`, and
-# `after` more from the moment a test sets window.__kelvoGl.mark (say, as it restores a lost
-# context); the rest goes into `current`. Objects are numbered by kind in the order they first
-# appear; a test may start the numbers again (window.__kelvoGl.renumber()).
+# `after` more from the moment a test sets window.__kelvoGl.mark to the browser's count of
+# animation frames (say, as it restores a lost context); the rest goes into `current`. Objects
+# are numbered by kind in the order they first appear; a test may start the numbers again
+# (window.__kelvoGl.renumber()).
 RECORDER = r"""
 (() => {
   const record = window.__kelvoGl = {sections: [], current: [], marked: [], mark: false};
@@ -108,9 +109,16 @@ RECORDER = r"""
   if (streaming) {
     WebAssembly.instantiateStreaming = (source, imports) => { watch(imports); return streaming(source, imports).then(keep); };
   }
+  // A marked section knows its frame (the swaps so far: frame 1 is the start-up's) and the
+  // browser's animation frames since the mark.
   window.__kelvoProbe.onSwap = () => {
-    if (record.sections.length < %(keep)d) record.sections.push(record.current);
-    else if (record.mark && record.marked.length < %(after)d) record.marked.push(record.current);
+    const probe = window.__kelvoProbe;
+    if (record.sections.length < %(keep)d) {
+      record.sections.push(record.current);
+    } else if (record.mark && record.marked.length < %(after)d) {
+      record.marked.push({frame: probe.swaps, animationFrames: probe.animationFrames - record.mark,
+                          calls: record.current});
+    }
     record.current = [];
   };
 })();
@@ -136,11 +144,18 @@ class WebGlTranslator:
     MEANS = {"getShaderParameter", "getProgramParameter", "getShaderInfoLog", "getProgramInfoLog",
              "getParameter", "getExtension"}
 
-    def __init__(self):
+    # What the layer does of its own when a lost context comes back or the drawing buffer
+    # changes size: no call of the game's. Let through only where a test expects it.
+    RESTORE = {"detachShader", "viewport"}
+
+    def __init__(self, restore=False):
         self.object = 0  # the shader or program of the last of the layer's queries
+        self.restore = restore
 
     def call(self, name, args, result):
         a = args
+        if self.restore and name in self.RESTORE:
+            return None
         if name in self.MEANS:
             if name != "getParameter" and name != "getExtension":
                 self.object = _id(a[0])
