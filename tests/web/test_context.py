@@ -33,12 +33,30 @@ window.__lose.restoreContext();
 """
 
 
+# What the game set of WebGL's state, between two frames (objects by whether there is one).
+STATE = """
+const gl = document.getElementById('kelvo-canvas').getContext('webgl2');
+const names = ['CULL_FACE', 'DEPTH_TEST', 'BLEND', 'DEPTH_FUNC', 'DEPTH_WRITEMASK',
+               'BLEND_SRC_RGB', 'BLEND_DST_RGB', 'COLOR_CLEAR_VALUE', 'DEPTH_CLEAR_VALUE',
+               'ACTIVE_TEXTURE', 'VIEWPORT', 'CURRENT_PROGRAM', 'VERTEX_ARRAY_BINDING',
+               'ARRAY_BUFFER_BINDING'];
+const state = {};
+for (const name of names) {
+  const value = gl.getParameter(gl[name]);
+  state[name] = value && typeof value === 'object' && !ArrayBuffer.isView(value) ? 'an object'
+              : ArrayBuffer.isView(value) ? Array.from(value) : value;
+}
+return state;
+"""
+
+
 class ContextLossTest(unittest.TestCase):
     def test_a_lost_context_comes_back_and_the_game_plays_on(self):
         with p.Server() as server, \
                 p.Browser(extra_probe=webgl_twin.recorder(1, AFTER)) as b:
             b.open(server.url())
             b.wait_drawn()
+            before = b.js(STATE)
             b.js(LOSE)
             p.wait_for(lambda: b.js("return window.__lost;"), "the context to be lost")
             b.wait_swaps(b.swaps() + 30)  # frames go on without a GPU
@@ -46,6 +64,7 @@ class ContextLossTest(unittest.TestCase):
             p.wait_for(lambda: len(b.js("return window.__kelvoGl.marked;")) == AFTER,
                        "frames after the restore")
             marked = b.js("return window.__kelvoGl.marked;")
+            self.assertEqual(b.js(STATE), before, "the state the game set, after the restore")
             b.wait_steady(lambda image: image.digest(), "a still picture, the ball gone from view")
             shot = b.canvas_image()
             self.assertIsNone(b.exit_code())
@@ -86,6 +105,21 @@ class ContextLossTest(unittest.TestCase):
             self.fail("after the restore the page's calls differ from the double's\n" +
                       difference.replace("real game (Mesa)", "page (WebGL)"))
 
+
+    def test_a_game_that_quits_while_its_context_is_lost_ends_as_ever(self):
+        # Lost while the quit question is up, so that no frame reads the lost context's error
+        # first: the release calls that follow the Yes meet it, and none of that is the game's
+        # failure.
+        with p.Server() as server, p.Browser() as b:
+            b.open(server.url())
+            b.wait_drawn()
+            b.tap("Escape")
+            b.wait_dialog()
+            b.js(LOSE)
+            p.wait_for(lambda: b.js("return window.__lost;"), "the context to be lost")
+            b.answer(accept=True)
+            self.assertEqual(b.wait_exit(), 1)
+            self.assertEqual(b.debug_lines(), [], "the game reported a failure")
 
 if __name__ == "__main__":
     unittest.main()

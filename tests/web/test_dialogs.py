@@ -19,7 +19,8 @@ class DialogTest(unittest.TestCase):
 
     def ask(self):
         """A fresh game, asked the quit question by an Escape held down, auto-repeating and let
-        go only after the box is up, as a player's slow press does."""
+        go only after the box is up, as a player's slow press does, and an Enter held from
+        before repeating into the box."""
         b = self.browser
         b.open(self.server.url())
         b.wait_drawn()
@@ -27,6 +28,8 @@ class DialogTest(unittest.TestCase):
         self.assertEqual(b.wait_dialog(), QUIT_QUESTION)
         b.key_event("rawKeyDown", "Escape", repeat=True)
         b.key_up("Escape")
+        # Nor does a key held since before it, whose auto-repeat reaches the box.
+        b.key_event("rawKeyDown", "Enter", repeat=True)
         return b
 
     def still_asking(self):

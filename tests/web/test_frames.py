@@ -14,6 +14,16 @@ import page as p
 JUMP_SPEED = 24.0
 
 
+# Blocks the page for 0.5 s, then counts the game's frames over the next 0.25 s of its time.
+STALL = """
+const start = performance.now();
+while (performance.now() - start < 500) {}
+const swaps = window.__kelvoProbe.swaps;
+window.__afterStall = null;
+setTimeout(() => { window.__afterStall = window.__kelvoProbe.swaps - swaps; }, 250);
+"""
+
+
 class FramesTest(unittest.TestCase):
     def play(self, hertz=None, probe=""):
         self.server = p.Server().__enter__()
@@ -45,6 +55,12 @@ class FramesTest(unittest.TestCase):
         self.assertGreaterEqual(rate, 55, f"{swaps} game frames in {seconds:.2f} s")
         self.assertLessEqual(rate, 65, f"{swaps} game frames in {seconds:.2f} s")
         self.assertGreater(passed, swaps, "animation frames between game frames were not let pass")
+        # A stall of half a second (a long task on the page): the frames after it keep the pace,
+        # with no burst to make up the missed ones.
+        self.browser.js(STALL)
+        after = p.wait_for(lambda: self.browser.js("return window.__afterStall;"),
+                           "a quarter of a second after the stall")
+        self.assertLessEqual(after, 60 * 0.25 + 2, f"{after} game frames in the 0.25 s after it")
 
     def test_at_60_hz_and_slower_every_animation_frame_is_a_game_frame(self):
         for hertz in (None, 50):  # Chromium's own display, then a 50 Hz one
