@@ -11,6 +11,13 @@ BALL_EDGE = (92, 32, 12)
 BOX = (74, 132, 184)
 BOX_EDGE = (24, 44, 72)
 BOX_TOP = (128, 180, 222)
+# The drawing in fractions of the icon's size (tools/make_page_icon.py draws it too): the ball's
+# centre and radius, the box's corners; the outline is a 28th of the size, and the box's lighter
+# top band 2.5 outlines deep.
+BALL_CIRCLE = (0.42, 0.44, 0.36)
+BOX_RECT = (0.56, 0.55, 0.97, 0.96)
+OUTLINE_PARTS = 28.0
+TOP_BAND = 2.5
 # Light from upper left, towards the viewer; H is the Blinn half-vector for the glint.
 LIGHT = (-0.5, -0.6, 0.62)
 _l = sum(c * c for c in LIGHT) ** 0.5
@@ -33,11 +40,21 @@ def mix(a, b, t):
     return tuple(x + (y - x) * t for x, y in zip(a, b))
 
 
+def ball_light(nx, ny):
+    """The ball's lit colour where its unit normal, seen from the front, is (nx, ny, nz), and
+    how far its glint there takes that colour towards white."""
+    nz = max(0.0, 1.0 - nx * nx - ny * ny) ** 0.5
+    diff = max(0.0, nx * LIGHT[0] + ny * LIGHT[1] + nz * LIGHT[2])
+    glint = max(0.0, nx * HALF[0] + ny * HALF[1] + nz * HALF[2]) ** 30
+    return tuple(min(255.0, c * (0.32 + 0.78 * diff)) for c in BALL), 0.85 * glint
+
+
 def render(n):
     """Return n rows of n (r, g, b, a) int tuples, top row first."""
-    line = max(1.0, n / 28.0)  # outline width: never thinner than a pixel so 16 px stays readable
-    cx, cy, r = 0.42 * n, 0.44 * n, 0.36 * n
-    bx0, by0, bx1, by1 = 0.56 * n, 0.55 * n, 0.97 * n, 0.96 * n
+    # Outline width: never thinner than a pixel so 16 px stays readable.
+    line = max(1.0, n / OUTLINE_PARTS)
+    cx, cy, r = (f * n for f in BALL_CIRCLE)
+    bx0, by0, bx1, by1 = (f * n for f in BOX_RECT)
     rows = []
     for j in range(n):
         row = []
@@ -45,7 +62,7 @@ def render(n):
             # Box layer: outline, flat fill, and a lighter top band to read as a 3D crate.
             outer = rect_cov(i, j, bx0, by0, bx1, by1)
             inner = rect_cov(i, j, bx0 + line, by0 + line, bx1 - line, by1 - line)
-            top = rect_cov(i, j, bx0 + line, by0 + line, bx1 - line, by0 + 2.5 * line)
+            top = rect_cov(i, j, bx0 + line, by0 + line, bx1 - line, by0 + TOP_BAND * line)
             col = BOX_EDGE
             if outer > 0.0:
                 fill = mix(BOX, BOX_TOP, top / inner) if inner > 0.0 else BOX
@@ -57,12 +74,8 @@ def render(n):
             ball_a = clamp01(r - dist + 0.5)
             ball_c = BALL_EDGE
             if ball_a > 0.0:
-                nx, ny = dx / max(r, dist), dy / max(r, dist)
-                nz = max(0.0, 1.0 - nx * nx - ny * ny) ** 0.5
-                diff = max(0.0, nx * LIGHT[0] + ny * LIGHT[1] + nz * LIGHT[2])
-                glint = max(0.0, nx * HALF[0] + ny * HALF[1] + nz * HALF[2]) ** 30
-                shaded = tuple(min(255.0, c * (0.32 + 0.78 * diff)) for c in BALL)
-                shaded = mix(shaded, (255.0, 255.0, 255.0), 0.85 * glint)
+                shaded, glint = ball_light(dx / max(r, dist), dy / max(r, dist))
+                shaded = mix(shaded, (255.0, 255.0, 255.0), glint)
                 face = clamp01(r - line - dist + 0.5)
                 ball_c = mix(BALL_EDGE, shaded, face / ball_a)
             # Ball over box, un-premultiplied result.

@@ -4,9 +4,13 @@
 #                  gzip -9, and the totals;
 #   --first-frame  navigation start to the first frame on screen in headless Chromium: median and
 #                  spread of several loads, each in a fresh browser profile;
-#   --frame-rate   the game's frames per animation frame of the browser over some seconds of play;
+#   --frame-rate   game frames a second on displays of 60 (headless Chromium's own), 120, 144 and
+#                  240 Hz (the browser tests' stand-in display), and game frames per animation
+#                  frame at 60 Hz, over some seconds of play each;
+#   --context-loss the animation frames from giving a lost WebGL context back to the first game
+#                  frame that draws again, over several losses;
 #   --heap         WebAssembly memory and the JavaScript heap after a warm-up and after 10,000
-#                  more frames;
+#                  more frames of play on a phone: the touch controls and a game controller;
 #   --frame-cost   the game's code per frame in WebAssembly (Node) against the host build, the
 #                  two programs run in turn.
 # With none of them, all. The page is copied first, so a rebuild meanwhile changes nothing here.
@@ -26,10 +30,16 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "web"))
 import page as p  # noqa: E402
+import test_context  # noqa: E402  (losing and restoring the context)
+import test_controllers  # noqa: E402  (the stand-in controller)
+import webgl_twin  # noqa: E402  (the page's record of its WebGL calls)
 
-GOAL_GZIP_BYTES = 100_000          # 100 KB for everything the page loads, gzipped
-GOAL_FIRST_FRAME_MS = 1000.0
+GOAL_GZIP_BYTES = 64_000           # 64 KB for everything the page loads, gzipped
+GOAL_FIRST_FRAME_MS = 500.0
 GOAL_FRAMES_PER_ANIMATION_FRAME = 0.97
+GOAL_GAME_FRAMES_A_SECOND = (59.0, 61.0)  # at any display rate from 60 to 240 Hz
+GOAL_RESTORE_ANIMATION_FRAMES = 3
+DISPLAYS = (None, 120, 144, 240)   # None: headless Chromium's own, 60 Hz
 
 # Watches the first frame: the moment of the game's first swap (its first frame drawn, asking for
 # an animation frame) and of the browser's next animation frame, by which that frame has been
@@ -198,13 +208,22 @@ def first_frame(page_dir, loads):
 
 # ---------------------------------------------------------------- frame rate
 
-def play(browser, seconds=None, frames=None, tap_every=1.5):
+def play(browser, seconds=None, frames=None, tap_every=1.5, touch=False):
     """Taps Space every so often (the ball jumps, meets boxes, starts again) for some seconds, or
-    until the game has swapped some number of frames. Every look at the page runs a script in it,
-    which leaves a little in its heap: the frame count is read only as often as the end needs."""
+    until the game has swapped some number of frames; with `touch`, the on-screen controls and
+    the stand-in controller's buttons in turn instead. Every look at the page runs a script in
+    it, which leaves a little in its heap: the frame count is read only as often as the end
+    needs."""
     start = time.monotonic()
     next_tap = start
     next_look = start
+    taps = 0
+    controls = []
+    if touch:
+        controls = browser.js(
+            "return [...document.querySelectorAll('#kelvo-touch [data-key]')].map(c => {"
+            "const r = c.getBoundingClientRect(); return [r.left + r.width / 2,"
+            " r.top + r.height / 2]; });")
     while True:
         now = time.monotonic()
         if seconds is not None and now - start >= seconds:
@@ -216,34 +235,86 @@ def play(browser, seconds=None, frames=None, tap_every=1.5):
             # Half the time the frames left take at 60 a second, at most 5 s.
             next_look = now + min(5.0, max(0.2, left / 120.0))
         if now >= next_tap:
-            browser.tap("Space")
-            next_tap += tap_every
+            if not touch:
+                browser.tap("Space")
+            elif taps % 2 == 0:
+                x, y = controls[(taps // 2) % len(controls)]
+                browser.cdp("Input.dispatchTouchEvent",
+                            {"type": "touchStart", "touchPoints": [{"x": x, "y": y, "id": 0}]})
+                time.sleep(0.1)
+                browser.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            else:
+                button = (test_controllers.A, test_controllers.D_RIGHT)[(taps // 2) % 2]
+                for down in (True, False):
+                    browser.js("const b = window.__pad.buttons[arguments[0]];"
+                               "b.pressed = b.touched = arguments[1];", button, down)
+                    time.sleep(0.1)
+            taps += 1
+            next_tap += tap_every / 2 if touch else tap_every
         time.sleep(0.05)
 
 
 def frame_rate(page_dir, seconds):
-    print(f"\n== Game frames per animation frame ({seconds:.0f} s of play, counted in the page) ==")
-    with p.Server(root=page_dir) as server, p.Browser() as browser:
+    print(f"\n== Game frames a second by the display's rate ({seconds:.0f} s of play each, "
+          "counted in the page) ==")
+    print("display         game frames  animation frames  seconds  game frames a second  "
+          "per animation frame")
+    rates, ratio = {}, None
+    for hertz in DISPLAYS:
+        stand_in = p.display_stand_in(hertz) if hertz else ""
+        with p.Server(root=page_dir) as server, p.Browser(extra_probe=stand_in) as browser:
+            browser.open(server.url())
+            wait_frames(browser, 2, "the first frames")
+            time.sleep(2.0)  # past the start-up's first frames
+            swaps0, frames0, t0 = browser.js(READ_COUNTERS)
+            play(browser, seconds=seconds)
+            swaps1, frames1, t1 = browser.js(READ_COUNTERS)
+        game, animation, elapsed = swaps1 - swaps0, frames1 - frames0, (t1 - t0) / 1000.0
+        rates[hertz or 60] = game / elapsed
+        if hertz is None:
+            ratio = game / animation
+        name = f"{hertz} Hz stand-in" if hertz else "Chromium's own"
+        print(f"{name:<14}  {game:>11}  {animation:>16}  {elapsed:>7.2f}  {game / elapsed:>20.2f}"
+              f"  {game / animation:>19.4f}")
+    return {"rates": rates, "ratio": ratio}
+
+
+# ---------------------------------------------------------------- context loss
+
+def context_loss(page_dir, losses):
+    print(f"\n== A lost WebGL context given back: animation frames to the picture ({losses} "
+          "losses) ==")
+    counts = []
+    with p.Server(root=page_dir) as server, \
+            p.Browser(extra_probe=webgl_twin.recorder(1, 1)) as browser:
         browser.open(server.url())
         wait_frames(browser, 2, "the first frames")
-        time.sleep(2.0)  # past the start-up's first frames
-        swaps0, frames0, t0 = browser.js(READ_COUNTERS)
-        play(browser, seconds=seconds)
-        swaps1, frames1, t1 = browser.js(READ_COUNTERS)
-    game, animation, elapsed = swaps1 - swaps0, frames1 - frames0, (t1 - t0) / 1000.0
-    ratio = game / animation
-    print(f"{game} game frames, {animation} animation frames in {elapsed:.2f} s: "
-          f"{game / elapsed:.2f} and {animation / elapsed:.2f} a second")
-    print(f"game frames per animation frame: {ratio:.4f}; animation frames against 60 a second: "
-          f"{animation / elapsed / 60.0:.4f}")
-    return {"ratio": ratio}
+        for loss in range(losses):
+            browser.js("window.__kelvoGl.mark = false; window.__kelvoGl.marked = [];")
+            browser.js(test_context.LOSE)
+            p.poll("the context to be lost", lambda: browser.js("return window.__lost;"))
+            wait_frames(browser, browser.swaps() + 10, "frames without a context")
+            browser.js(test_context.RESTORE)
+            marked = p.poll("a frame after the restore",
+                            lambda: browser.js("return window.__kelvoGl.marked;") or None)
+            frame = marked[0]
+            drew = any(name == "drawElements" for name, _, _ in frame["calls"])
+            counts.append(frame["animationFrames"] if drew else float("inf"))
+            print(f"loss {loss + 1}: the game's first frame after the restore came "
+                  f"{frame['animationFrames']} animation frames after it, and "
+                  f"{'drew' if drew else 'drew nothing'}")
+    print(f"most animation frames to the picture: {max(counts)}")
+    return {"most": max(counts)}
 
 
 # ---------------------------------------------------------------- heap
 
 def heap(page_dir, warm_up, frames):
-    print(f"\n== Memory over {frames:,} frames, after {warm_up} frames of warm-up ==")
-    with p.Server(root=page_dir) as server, p.Browser() as browser:
+    print(f"\n== Memory over {frames:,} frames, after {warm_up} frames of warm-up, played on a "
+          "phone with the touch controls and a controller ==")
+    with p.Server(root=page_dir) as server, \
+            p.Browser(extra_probe=test_controllers.PAD, viewport=(390, 844), scale=3,
+                      mobile=True, touch=True) as browser:
         browser.open(server.url())
         wait_frames(browser, warm_up, "the warm-up")
 
@@ -259,7 +330,7 @@ def heap(page_dir, warm_up, frames):
         start = samples[0]["frames"]
         step = max(1, frames // 5)
         for mark in range(step, frames + 1, step):
-            play(browser, frames=start + mark)
+            play(browser, frames=start + mark, touch=True)
             samples.append(sample())
     print("frames swapped  WebAssembly memory  malloc in use  JS heap in use (after GC)  "
           "performance.memory")
@@ -333,13 +404,17 @@ def main():
     parser.add_argument("--first-frame", action="store_true",
                         help="navigation start to the first frame on screen")
     parser.add_argument("--frame-rate", action="store_true",
-                        help="game frames per animation frame")
+                        help="game frames a second on displays of 60 to 240 Hz")
+    parser.add_argument("--context-loss", action="store_true",
+                        help="animation frames from a restored context to the picture")
     parser.add_argument("--heap", action="store_true", help="memory over many frames")
     parser.add_argument("--frame-cost", action="store_true",
                         help="the game's code per frame, WebAssembly against the host")
     parser.add_argument("--page", type=Path, default=p.PAGE_DIR, help="the page's folder")
     parser.add_argument("--loads", type=int, default=5, help="loads for --first-frame")
-    parser.add_argument("--seconds", type=float, default=20.0, help="play for --frame-rate")
+    parser.add_argument("--seconds", type=float, default=10.0,
+                        help="play for --frame-rate, on each display")
+    parser.add_argument("--losses", type=int, default=5, help="losses for --context-loss")
     parser.add_argument("--warm-up", type=int, default=600, help="frames before --heap's first look")
     parser.add_argument("--frames", type=int, default=10_000, help="frames for --heap")
     parser.add_argument("--host-program", type=Path,
@@ -350,10 +425,8 @@ def main():
     parser.add_argument("--cost-frames", type=int, default=100_000, help="frames in a block")
     parser.add_argument("--cost-rounds", type=int, default=5, help="blocks of each kind in a run")
     args = parser.parse_args()
-    chosen = [name for name in ("weight", "first_frame", "frame_rate", "heap", "frame_cost")
-              if getattr(args, name)]
-    if not chosen:
-        chosen = ["weight", "first_frame", "frame_rate", "heap", "frame_cost"]
+    every = ["weight", "first_frame", "frame_rate", "context_loss", "heap", "frame_cost"]
+    chosen = [name for name in every if getattr(args, name)] or every
 
     machine()
     results = {}
@@ -367,6 +440,8 @@ def main():
             results["first_frame"] = first_frame(page_dir, args.loads)
         if "frame_rate" in chosen:
             results["frame_rate"] = frame_rate(page_dir, args.seconds)
+        if "context_loss" in chosen:
+            results["context_loss"] = context_loss(page_dir, args.losses)
         if "heap" in chosen:
             results["heap"] = heap(page_dir, args.warm_up, args.frames)
         if "frame_cost" in chosen:
@@ -384,10 +459,19 @@ def main():
         print(f"first frame on screen, median: {shown:.1f} ms (goal at most "
               f"{GOAL_FIRST_FRAME_MS:.0f}): {'met' if shown <= GOAL_FIRST_FRAME_MS else 'missed'}")
     if "frame_rate" in results:
+        low, high = GOAL_GAME_FRAMES_A_SECOND
+        for hertz, rate in results["frame_rate"]["rates"].items():
+            print(f"game frames a second at {hertz} Hz: {rate:.2f} (goal {low:.0f} to "
+                  f"{high:.0f}): {'met' if low <= rate <= high else 'missed'}")
         ratio = results["frame_rate"]["ratio"]
-        print(f"game frames per animation frame: {ratio:.4f} (goal at least "
+        print(f"game frames per animation frame at 60 Hz: {ratio:.4f} (goal at least "
               f"{GOAL_FRAMES_PER_ANIMATION_FRAME}): "
               f"{'met' if ratio >= GOAL_FRAMES_PER_ANIMATION_FRAME else 'missed'}")
+    if "context_loss" in results:
+        most = results["context_loss"]["most"]
+        print(f"restored context to the picture, most: {most} animation frames (goal at most "
+              f"{GOAL_RESTORE_ANIMATION_FRAMES}): "
+              f"{'met' if most <= GOAL_RESTORE_ANIMATION_FRAMES else 'missed'}")
     if "heap" in results:
         h = results["heap"]
         flat = h["wasm"] == 0 and (h["malloc"] is None or h["malloc"] <= 0)

@@ -5,11 +5,13 @@ For each arch: the zip holds exactly the exe, README.txt, LICENSE.txt and the bu
 bytes); the exe is the build's code without symbols or debug information, carries the version,
 and names its debug file by a checksum that the symbols zip's KelvoGame.debug has; README.txt
 names the controls and what the game needs. The web zip holds exactly the page's files, the same
-bytes as the web build's page folder, whose data package holds that build's data/, and the same
-README.txt and LICENSE.txt. Prints one FAIL line per fault.
+bytes as the web build's page folder, whose data package holds that build's data/, a service
+worker that keeps every other file of the page under the name those files give, a manifest whose
+icons are in the zip, and the same README.txt and LICENSE.txt. Prints one FAIL line per fault.
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,12 +26,15 @@ FORMAT = {"win32": "pei-i386", "win64": "pei-x86-64"}
 # Texts a player must find in README.txt.
 README_TEXTS = ["Space", "left mouse button", "Left / Right arrows", "Down arrow", "W / S",
                 "A / D", "Escape", "OpenGL 3.3 or later", "Windows", "Reporting a problem"]
-# And in the web zip's: how to serve it, and what the browser needs.
+# And in the web zip's: how to serve it, play it offline, install it and put it in another page,
+# and what the browser needs.
 WEB_README_TEXTS = ["Space", "left mouse button", "Left / Right arrows", "Down arrow", "W / S",
-                    "A / D", "Escape", "web server", "file://", "WebGL 2", "Reporting a problem"]
-# What a web server needs of the page: the page, the runtime and its code, the data package and
-# its loader, the icon.
-PAGE_FILES = ["index.html", "kelvo.js", "kelvo.wasm", "kelvo-data.js", "kelvo.data", "kelvo.ico"]
+                    "A / D", "Escape", "web server", "file://", "WebGL 2", "offline", "install",
+                    '<iframe src=', 'allow="fullscreen; gamepad"', "Reporting a problem"]
+# What a web server needs of the page: the page, the runtime and its code, the data package, the
+# icon, the app's manifest and the service worker that keeps all of them for offline play.
+PAGE_FILES = ["index.html", "kelvo.js", "kelvo.wasm", "kelvo.data", "kelvo.svg",
+              "manifest.webmanifest", "sw.js"]
 
 
 def sections(arch, path):
@@ -158,18 +163,67 @@ def check_arch(arch, dist, version, source_dir, build_exe, scratch):
     return faults
 
 
-def data_package(loader, package):
-    """{path in the page's file system: bytes} of a data package, by the file list its loader
-    hands to the runtime."""
-    start = loader.rfind(b"loadPackage(")
-    if start < 0:
+def data_package(package):
+    """{path: bytes} of the files in the page's data package (tools/pack_page_data.py), or None
+    when it is not one: "KELVOPK1", a u32 count, entries of u8 kind (1 a file), u16 path length,
+    path and u32 size, then every file's bytes in the entries' order, nothing after them."""
+    try:
+        if package[:8] != b"KELVOPK1":
+            return None
+        count, at = int.from_bytes(package[8:12], "little"), 12
+        listed = []
+        for _ in range(count):
+            kind, length = package[at], int.from_bytes(package[at + 1:at + 3], "little")
+            path = package[at + 3:at + 3 + length].decode("utf-8")
+            size = int.from_bytes(package[at + 3 + length:at + 7 + length], "little")
+            listed.append((kind, path, size))
+            at += 7 + length
+    except (IndexError, UnicodeDecodeError):
         return None
-    listing, _ = json.JSONDecoder().raw_decode(loader[start + len("loadPackage("):].decode())
-    return {entry["filename"]: package[entry["start"]:entry["end"]]
-            for entry in listing["files"]}
+    files = {}
+    for kind, path, size in listed:
+        if kind == 1:
+            files[path] = package[at:at + size]
+        at += size
+    return files if at == len(package) else None
 
 
-def check_web(dist, version, source_dir, page_dir):
+def check_offline(name, page, version, source_dir, scratch):
+    """The service worker keeps every other file of the page, under the cache name that these
+    files give (tools/make_service_worker.py); the manifest's icons are files of the zip."""
+    faults = []
+    if "sw.js" in page:
+        folder = os.path.join(scratch, name)
+        os.makedirs(folder, exist_ok=True)
+        for file, content in page.items():
+            with open(os.path.join(folder, file), "wb") as out:
+                out.write(content)
+        made = os.path.join(scratch, "sw.js")
+        result = subprocess.run([sys.executable, os.path.join(source_dir, "tools",
+                                                               "make_service_worker.py"),
+                                 folder, version, "--output", made],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            faults.append(f"{name}.zip: no service worker can be made of its files: "
+                          f"{result.stderr.strip()}")
+        elif open(made, "rb").read() != page["sw.js"]:
+            faults.append(f"{name}.zip: sw.js is not the one its files give")
+        kept = re.search(r"^const FILES = (\[.*\]);$", page["sw.js"].decode("utf-8"), re.M)
+        wanted = sorted(["./"] + [file for file in PAGE_FILES if file != "sw.js"])
+        if not kept or sorted(json.loads(kept.group(1))) != wanted:
+            faults.append(f"{name}.zip: sw.js keeps {kept and kept.group(1)}, not {wanted}")
+    if "manifest.webmanifest" in page:
+        try:
+            icons = json.loads(page["manifest.webmanifest"])["icons"]
+            missing = [icon["src"] for icon in icons if icon["src"] not in page]
+            if not icons or missing:
+                faults.append(f"{name}.zip: the manifest's icons {missing or icons} are not in it")
+        except (ValueError, KeyError, TypeError) as error:
+            faults.append(f"{name}.zip: manifest.webmanifest is not a manifest: {error!r}")
+    return faults
+
+
+def check_web(dist, version, source_dir, page_dir, scratch):
     name = f"Kelvo-{version}-web"
     web_zip = os.path.join(dist, name + ".zip")
     if not os.path.isfile(web_zip):
@@ -188,6 +242,7 @@ def check_web(dist, version, source_dir, page_dir):
             if not os.path.isfile(path) or content != open(path, "rb").read():
                 faults.append(f"{name}.zip: {file} differs from the build's")
         faults += check_texts(name, archive, version, source_dir, WEB_README_TEXTS)
+    faults += check_offline(name, page, version, source_dir, scratch)
 
     # The game reads data/ from the package: every file of the build's data/, as it is.
     data_dir = os.path.join(page_dir, os.pardir, "data")
@@ -195,12 +250,12 @@ def check_web(dist, version, source_dir, page_dir):
     for folder, _, files in os.walk(data_dir):
         for file in files:
             path = os.path.join(folder, file)
-            data["/data/" + os.path.relpath(path, data_dir).replace(os.sep, "/")] = open(
+            data["data/" + os.path.relpath(path, data_dir).replace(os.sep, "/")] = open(
                 path, "rb").read()
-    if "kelvo-data.js" in page and "kelvo.data" in page:
-        packed = data_package(page["kelvo-data.js"], page["kelvo.data"])
+    if "kelvo.data" in page:
+        packed = data_package(page["kelvo.data"])
         if packed is None:
-            faults.append(f"{name}.zip: kelvo-data.js lists no package")
+            faults.append(f"{name}.zip: kelvo.data is not a data package")
         else:
             for path in sorted(set(packed) | set(data)):
                 if path not in data:
@@ -218,7 +273,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         for arch, build_exe in (("win32", win32_exe), ("win64", win64_exe)):
             faults += check_arch(arch, dist, version, source_dir, build_exe, scratch)
-    faults += check_web(dist, version, source_dir, page_dir)
+        faults += check_web(dist, version, source_dir, page_dir, scratch)
     for fault in faults:
         print("FAIL:", fault)
     if faults:

@@ -86,6 +86,10 @@ class FailureRowsTest(unittest.TestCase):
                 with p.Server(overrides=overrides) as server:
                     code, boxes, lines, native = play(browser, server)
                     served = [path for _, path, _ in server.requests]
+                    # A later row's server may get this port again: nothing of this row's page
+                    # (its service worker and cache) may answer for it.
+                    browser.cdp("Storage.clearDataForOrigin",
+                                {"origin": server.origin, "storageTypes": "all"})
                 problems += self.disagreements(expected, code, boxes, lines)
                 if native:
                     problems.append(f"{row.name}: the page used the browser's {native}")

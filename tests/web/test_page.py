@@ -45,7 +45,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(b.js("return document.activeElement.id;"), "kelvo-canvas",
                          "the canvas takes the keyboard focus")
         icon = b.js("return document.querySelector('link[rel=icon]').href;")
-        self.assertEqual(icon, self.server.url("kelvo.ico"))
+        self.assertEqual(icon, self.server.url("kelvo.svg"))
         self.assertEqual(b.debug_lines(), [], "the game's own data makes no complaint")
         self.end_with_close_control()
 
@@ -161,9 +161,11 @@ class PageTest(unittest.TestCase):
         foreign = [url for url in asked if not (url.startswith(self.server.origin + "/") or
                                                 url.startswith("data:"))]
         self.assertEqual(foreign, [])
+        # Once the service worker has kept the page (it asks for every file, "/" too).
+        b.js("return navigator.serviceWorker.ready.then(() => true);")
         served = sorted({path for _, path, _ in self.server.requests})
-        self.assertEqual(served, ["/index.html", "/kelvo-data.js", "/kelvo.data", "/kelvo.ico",
-                                  "/kelvo.js", "/kelvo.wasm"])
+        self.assertEqual(served, ["/", "/index.html", "/kelvo.data", "/kelvo.js", "/kelvo.svg",
+                                  "/kelvo.wasm", "/manifest.webmanifest", "/sw.js"])
 
 
 if __name__ == "__main__":
