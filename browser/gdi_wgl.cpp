@@ -1,7 +1,6 @@
 // Pixel formats, buffer swaps and WGL rendering contexts: a context is the canvas's WebGL2
 // context, and a swap hands the frame to the browser and waits for its next animation frame.
 #include <algorithm>
-#include <cstring>
 
 #include "browser/internal.h"
 #include "graphics/gl_functions.h"
@@ -10,17 +9,9 @@ using namespace browser;
 
 namespace {
 
-// The page's one pixel format: RGBA, 8 bits a channel, a depth buffer, double-buffered.
+// The page's one pixel format, the only one it offers: RGBA, 8 bits a channel, a depth buffer,
+// double-buffered.
 constexpr int kPixelFormat = 1;
-
-Window* WindowOfDeviceContext(HDC deviceContext) {
-    for (Window& record : S().windows) {
-        if (record.alive && record.deviceContext == deviceContext) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
 
 bool IsContext(HGLRC context) {
     const auto& contexts = S().renderingContexts;
@@ -43,52 +34,36 @@ KELVO_GL_FUNCTIONS(KELVO_DECLARE_PAGE_FUNCTION)
 KELVO_GL_FUNCTIONS(KELVO_DEFINE_ENTRY_POINT)
 #undef KELVO_DEFINE_ENTRY_POINT
 
-typedef void (*AnyFunction)();
-
-struct EntryPoint {
-    const char* name;
-    AnyFunction address;
-};
-
-const EntryPoint kEntryPoints[] = {
+const system_rules::DriverFunction kEntryPoints[] = {
 #define KELVO_LIST_ENTRY_POINT(result, name, parameters, arguments) \
-    {#name, reinterpret_cast<AnyFunction>(&Entry_##name)},
+    {#name, system_rules::Export(&Entry_##name)},
     KELVO_GL_FUNCTIONS(KELVO_LIST_ENTRY_POINT)
 #undef KELVO_LIST_ENTRY_POINT
 };
 
+PROC AskDriver(const char* name) {
+    return system_rules::FindDriverFunction(
+        kEntryPoints, sizeof(kEntryPoints) / sizeof(kEntryPoints[0]), name);
+}
+
+bool IsDeviceContext(HDC deviceContext) {
+    return system_rules::WindowOfDeviceContext(S().windowSystem, deviceContext) != nullptr;
+}
+
 }  // namespace
 
 int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
-    if (WindowOfDeviceContext(deviceContext) == nullptr) {
-        SetError(kErrorInvalidHandle);
-        return 0;
-    }
-    if (request == nullptr || request->nSize != sizeof(PIXELFORMATDESCRIPTOR) ||
-        request->nVersion != 1) {
-        SetError(kErrorInvalidParameter);
-        return 0;
-    }
-    return kPixelFormat;
+    return system_rules::ChoosePixelFormatFor(S().windowSystem, deviceContext, request,
+                                              kPixelFormat, &S().lastError);
 }
 
 BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR*) {
-    Window* window = WindowOfDeviceContext(deviceContext);
-    if (window == nullptr) {
-        SetError(kErrorInvalidHandle);
-        return FALSE;
-    }
-    // Once per window; setting the same format again succeeds.
-    if (format != kPixelFormat || (window->pixelFormat != 0 && window->pixelFormat != format)) {
-        SetError(kErrorInvalidPixelFormat);
-        return FALSE;
-    }
-    window->pixelFormat = format;
-    return TRUE;
+    return system_rules::SetPixelFormatOf(S().windowSystem, deviceContext, format, kPixelFormat,
+                                          &S().lastError);
 }
 
 BOOL WINAPI SwapBuffers(HDC deviceContext) {
-    if (WindowOfDeviceContext(deviceContext) == nullptr) {
+    if (!IsDeviceContext(deviceContext)) {
         SetError(kErrorInvalidHandle);
         return FALSE;
     }
@@ -97,13 +72,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
 }
 
 HGLRC WINAPI wglCreateContext(HDC deviceContext) {
-    const Window* window = WindowOfDeviceContext(deviceContext);
-    if (window == nullptr) {
-        SetError(kErrorInvalidHandle);
-        return nullptr;
-    }
-    if (window->pixelFormat == 0) {
-        SetError(kErrorInvalidPixelFormat);
+    if (!system_rules::CanCreateContext(S().windowSystem, deviceContext, &S().lastError)) {
         return nullptr;
     }
     const int context = kelvo_page_create_context();
@@ -126,7 +95,7 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderingContext) {
         SetError(kErrorInvalidHandle);
         return FALSE;
     }
-    if (WindowOfDeviceContext(deviceContext) == nullptr) {
+    if (!IsDeviceContext(deviceContext)) {
         SetError(kErrorInvalidHandle);
         return FALSE;
     }
@@ -156,15 +125,6 @@ HGLRC WINAPI wglGetCurrentContext() {
     return S().currentContext;
 }
 
-// Only the functions newer than OpenGL 1.1, and only with a current context, as on Windows.
 PROC WINAPI wglGetProcAddress(LPCSTR name) {
-    if (name != nullptr && S().currentContext != nullptr) {
-        for (const EntryPoint& entry : kEntryPoints) {
-            if (std::strcmp(entry.name, name) == 0) {
-                return reinterpret_cast<PROC>(entry.address);
-            }
-        }
-    }
-    SetError(kErrorProcNotFound);
-    return nullptr;
+    return system_rules::DriverProcAddress(name, S().currentContext, AskDriver);
 }

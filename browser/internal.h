@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <map>
-#include <string>
 #include <vector>
 
+#include "platform/kernel_rules.h"
 #include "platform/platform.h"
+#include "platform/window_rules.h"
 
 // ---- The page (browser/page*.js) ----
 extern "C" {
@@ -41,58 +42,15 @@ long kelvo_page_file_read(const char* path, long offset, void* buffer, long coun
 
 namespace browser {
 
-// The codes of GetLastError this layer sets.
-enum ErrorCode : DWORD {
-    kErrorFileNotFound = 2,
-    kErrorPathNotFound = 3,
-    kErrorAccessDenied = 5,
-    kErrorInvalidHandle = 6,
-    kErrorNotSupported = 50,
-    kErrorInvalidParameter = 87,
-    kErrorModNotFound = 126,
-    kErrorProcNotFound = 127,
-    kErrorMessageNotFound = 317,
-    kErrorInsufficientBuffer = 122,
-    kErrorInvalidWindowHandle = 1400,
-    kErrorCannotFindWindowClass = 1407,
-    kErrorClassAlreadyExists = 1410,
-    kErrorClassDoesNotExist = 1411,
-    kErrorClassHasWindows = 1412,
-    kErrorResourceNameNotFound = 1814,
-    kErrorInvalidPixelFormat = 2000,
-};
-
-struct WindowClass {
-    std::string name;
-    WNDPROC procedure;
-    HINSTANCE instance;
-    UINT style;
-    HICON icon;
-};
-
-struct Window {
-    HWND handle;
-    WNDPROC procedure;
-    HDC deviceContext;
-    RECT outer;
-    bool alive;
-    bool visible;
-    int pixelFormat;
-    std::string className;
-};
+// The codes of GetLastError this layer sets, Windows' (kErrorAccessDenied, ...).
+using namespace system_rules::errors;
 
 struct State {
     DWORD lastError = 0;
-    std::map<std::string, WindowClass> classes;  // by lower-case name
-    std::vector<Window> windows;
-    uintptr_t nextWindow = 0x10010;
-    // A vector, not a deque: its room, once grown, serves every later message, so a long game
-    // of key presses allocates nothing more.
-    std::vector<MSG> queue;
-    bool quitPosted = false;
-    int quitCode = 0;
-    int libraryReferences = 0;
-    std::vector<void*> localAllocations;
+    // Classes, windows and the queue as the system keeps them; the page's canvas is the window.
+    system_rules::WindowSystem windowSystem;
+    system_rules::LocalMemory localMemory;
+    system_rules::OpenGlLibrary openGlLibrary;
     std::map<uintptr_t, int> files;  // handle to descriptor
     uintptr_t nextFile = 0x20010;
     HGLRC currentContext = nullptr;
@@ -100,10 +58,11 @@ struct State {
 };
 
 State& S();
-void SetError(DWORD code);
-Window* FindWindow(HWND window);
+inline void SetError(DWORD code) {
+    S().lastError = code;
+}
 // The window whose canvas the page's input goes to: the last one alive.
-Window* PageWindow();
+system_rules::Window* PageWindow();
 
 template <typename T>
 T Handle(uintptr_t value) {

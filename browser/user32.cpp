@@ -1,11 +1,8 @@
 // Window classes, the one window (the page's canvas), the message queue fed by the page's
 // events, message boxes as the page's dialogs, the key table and device contexts.
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 
 #include "browser/internal.h"
-#include "platform/system_rules.h"
 
 using namespace browser;
 
@@ -14,49 +11,19 @@ namespace {
 // The window's frame is the page's: the canvas is the whole window, so the client area is the
 // window's own size, at the page's origin until moved.
 const RECT kDefaultWindowRect = {0, 0, 640, 480};
+const RECT kNoFrame = {0, 0, 0, 0};
 
-std::string ClassKey(const char* name) {
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
+system_rules::WindowSystem& WindowState() {
+    return S().windowSystem;
 }
 
-// An integer resource or atom rather than a name: Windows' 64 KB rule.
-bool IsIntegerResource(const char* name) {
-    return reinterpret_cast<uintptr_t>(name) < 0x10000;
+LRESULT EnterProcedure(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
+    return procedure(window, message, wParam, lParam);
 }
 
-WindowClass* FindClass(const char* name, HINSTANCE instance) {
-    if (name == nullptr || IsIntegerResource(name)) {
-        return nullptr;
-    }
-    auto found = S().classes.find(ClassKey(name));
-    if (found == S().classes.end() || found->second.instance != instance) {
-        return nullptr;
-    }
-    return &found->second;
-}
-
-LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* record = FindWindow(window);
-    if (record == nullptr) {
-        return 0;
-    }
-    return record->procedure(window, message, wParam, lParam);
-}
-
-using system_rules::kAltDown;
-using system_rules::MakeMessage;
-
-BOOL Translate(const MSG& msg) {
-    MSG character;
-    const BOOL translated = system_rules::TranslateKey(msg, &character);
-    if (character.message != 0) {
-        S().queue.insert(S().queue.begin(), character);
-    }
-    return translated;
-}
+// The layer's side of the window rules: procedures are entered directly.
+const system_rules::WindowCalls kWindowCalls = {EnterProcedure, DestroyWindow};
 
 // The page's events that arrived while the game was away become messages to its window.
 void TakePageEvents() {
@@ -64,43 +31,20 @@ void TakePageEvents() {
     uint32_t wParam = 0;
     int32_t lParam = 0;
     while (kelvo_page_next_event(&message, &wParam, &lParam) != 0) {
-        if (Window* window = PageWindow()) {
-            S().queue.push_back(MakeMessage(window->handle, message, wParam, lParam));
+        if (const system_rules::Window* window = PageWindow()) {
+            system_rules::PostToQueue(WindowState(), system_rules::MakeMessage(
+                                                         window->handle, message, wParam, lParam));
         }
     }
-}
-
-// A message box's modal loop as far as the page needs one: what is queued goes to its window
-// before the dialog opens; a quit that is then pending ends the box at once. The dialog covers
-// the page, so no input for the window arrives while it is open.
-bool RunModalLoop() {
-    TakePageEvents();
-    while (!S().queue.empty()) {
-        const MSG msg = S().queue.front();
-        S().queue.erase(S().queue.begin());
-        Translate(msg);
-        if (msg.hwnd != nullptr && FindWindow(msg.hwnd) != nullptr) {
-            CallProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-        }
-    }
-    return S().quitPosted;
 }
 
 }  // namespace
 
 namespace browser {
 
-Window* FindWindow(HWND window) {
-    for (Window& record : S().windows) {
-        if (record.alive && record.handle == window) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-Window* PageWindow() {
-    for (auto it = S().windows.rbegin(); it != S().windows.rend(); ++it) {
+system_rules::Window* PageWindow() {
+    auto& windows = WindowState().windows;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         if (it->alive) {
             return &*it;
         }
@@ -111,150 +55,79 @@ Window* PageWindow() {
 }  // namespace browser
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
-    if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
-        windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
-        IsIntegerResource(windowClass->lpszClassName)) {
-        SetError(kErrorInvalidParameter);
-        return 0;
-    }
-    const std::string key = ClassKey(windowClass->lpszClassName);
-    if (S().classes.count(key) != 0) {
-        SetError(kErrorClassAlreadyExists);
-        return 0;
-    }
-    S().classes[key] = WindowClass{windowClass->lpszClassName, windowClass->lpfnWndProc,
-                                   windowClass->hInstance, windowClass->style, windowClass->hIcon};
-    static ATOM nextAtom = 0xC000;
-    return nextAtom++;
+    return system_rules::RegisterWindowClass(WindowState(), windowClass, &S().lastError);
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
-    const WindowClass* record = FindClass(className, instance);
-    if (record == nullptr) {
-        SetError(kErrorClassDoesNotExist);
-        return FALSE;
-    }
-    const std::string key = ClassKey(className);
-    for (const Window& window : S().windows) {
-        if (window.alive && ClassKey(window.className.c_str()) == key) {
-            SetError(kErrorClassHasWindows);
-            return FALSE;
-        }
-    }
-    S().classes.erase(key);
-    return TRUE;
+    return system_rules::UnregisterWindowClass(WindowState(), className, instance, &S().lastError);
 }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND, HMENU, HINSTANCE instance, LPVOID) {
-    const WindowClass* windowClass = FindClass(className, instance);
-    if (windowClass == nullptr) {
-        SetError(kErrorCannotFindWindowClass);
+HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                            int y, int width, int height, HWND, HMENU, HINSTANCE instance, LPVOID) {
+    const RECT outer = system_rules::PlaceWindow(x, y, width, height, kDefaultWindowRect);
+    const system_rules::Window* record = system_rules::AddWindow(
+        WindowState(), className, instance, windowName, style, exStyle, outer, &S().lastError);
+    if (record == nullptr) {
         return nullptr;
     }
-    Window record;
-    record.handle = Handle<HWND>(S().nextWindow++);
-    record.procedure = windowClass->procedure;
-    record.deviceContext = Handle<HDC>(0x30000 + (S().nextWindow & 0xFFFF));
-    const RECT& fallback = kDefaultWindowRect;
-    const LONG left = x == CW_USEDEFAULT ? fallback.left : x;
-    const LONG top = x == CW_USEDEFAULT ? fallback.top : y;
-    const LONG w = width == CW_USEDEFAULT ? fallback.right - fallback.left : width;
-    const LONG h = width == CW_USEDEFAULT ? fallback.bottom - fallback.top : height;
-    record.outer = RECT{left, top, left + w, top + h};
-    record.alive = true;
-    record.visible = (style & WS_VISIBLE) != 0;
-    record.pixelFormat = 0;
-    record.className = windowClass->name;
-    const HWND window = record.handle;
+    const HWND window = record->handle;
+    const bool visible = record->visible;
     // The title bar and the tab show the window's title and its class's icon.
     kelvo_page_set_title(windowName == nullptr ? "" : windowName);
-    if (windowClass->icon != nullptr) {
-        kelvo_page_set_icon(static_cast<int>(reinterpret_cast<uintptr_t>(windowClass->icon) & 0xFFFF));
+    const HICON icon =
+        system_rules::FindWindowClass(WindowState(), className, instance)->copy.hIcon;
+    if (icon != nullptr) {
+        kelvo_page_set_icon(static_cast<int>(reinterpret_cast<uintptr_t>(icon) & 0xFFFF));
     }
-    kelvo_page_set_client_size(w, h);
-    S().windows.push_back(record);
-    // Room for a burst of input up front, so that play allocates nothing once it has begun.
-    S().queue.reserve(64);
-
-    if (CallProcedure(window, WM_NCCREATE, 0, 0) == 0 ||
-        CallProcedure(window, WM_CREATE, 0, 0) == -1) {
-        DestroyWindow(window);
+    kelvo_page_set_client_size(outer.right - outer.left, outer.bottom - outer.top);
+    if (system_rules::StartWindow(WindowState(), kWindowCalls, window) == nullptr) {
         return nullptr;
     }
-    if (record.visible) {
+    if (visible) {
         kelvo_page_show(1);
     }
     return window;
 }
 
 BOOL WINAPI DestroyWindow(HWND window) {
-    if (FindWindow(window) == nullptr) {
-        SetError(kErrorInvalidWindowHandle);
-        return FALSE;
+    if (system_rules::FindLiveWindow(WindowState(), window) != nullptr) {
+        kelvo_page_show(0);
     }
-    kelvo_page_show(0);
-    CallProcedure(window, WM_DESTROY, 0, 0);
-    CallProcedure(window, WM_NCDESTROY, 0, 0);
-    if (Window* record = FindWindow(window)) {
-        record->alive = false;
-    }
-    return TRUE;
+    return system_rules::TearDownWindow(WindowState(), kWindowCalls, window, &S().lastError);
 }
 
 BOOL WINAPI ShowWindow(HWND window, int showCommand) {
-    Window* record = FindWindow(window);
-    if (record == nullptr) {
-        SetError(kErrorInvalidWindowHandle);
-        return FALSE;
+    const BOOL wasVisible =
+        system_rules::ShowLiveWindow(WindowState(), window, showCommand, &S().lastError);
+    if (system_rules::FindLiveWindow(WindowState(), window) != nullptr) {
+        kelvo_page_show(showCommand != 0 ? 1 : 0);
     }
-    const BOOL wasVisible = record->visible ? TRUE : FALSE;
-    record->visible = showCommand != 0;
-    kelvo_page_show(record->visible ? 1 : 0);
     return wasVisible;
 }
 
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
-    Window* record = FindWindow(window);
-    if (record == nullptr) {
-        SetError(kErrorInvalidWindowHandle);
+    if (!system_rules::MoveLiveWindow(WindowState(), window, x, y, width, height,
+                                      &S().lastError)) {
         return FALSE;
     }
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    record->outer = RECT{x, y, x + width, y + height};
-    kelvo_page_set_client_size(width, height);
-    return TRUE;
-}
-
-// The two rectangle queries fail alike for a bad window or a missing rectangle.
-static BOOL QueryRect(HWND window, LPRECT rect, bool client) {
-    const Window* record = FindWindow(window);
-    if (record == nullptr) {
-        SetError(kErrorInvalidWindowHandle);
-        return FALSE;
-    }
-    if (rect == nullptr) {
-        SetError(kErrorInvalidParameter);
-        return FALSE;
-    }
-    const RECT& outer = record->outer;
-    *rect = client ? RECT{0, 0, outer.right - outer.left, outer.bottom - outer.top} : outer;
+    kelvo_page_set_client_size(std::max(width, 0), std::max(height, 0));
     return TRUE;
 }
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
-    return QueryRect(window, rect, false);
+    return system_rules::WindowRectOf(WindowState(), window, false, kNoFrame, rect,
+                                      &S().lastError);
 }
 
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
-    return QueryRect(window, rect, true);
+    return system_rules::WindowRectOf(WindowState(), window, true, kNoFrame, rect,
+                                      &S().lastError);
 }
 
 // The page carries the game's two icon groups (its favicon); any other resource is missing.
 HICON WINAPI LoadIconA(HINSTANCE, LPCSTR iconName) {
     const uintptr_t resource = reinterpret_cast<uintptr_t>(iconName);
-    if (!IsIntegerResource(iconName) || (resource != 107 && resource != 108)) {
+    if (!system_rules::IsIntegerResource(iconName) || (resource != 107 && resource != 108)) {
         SetError(kErrorResourceNameNotFound);
         return nullptr;
     }
@@ -266,39 +139,24 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE, LPCSTR cursorName) {
 }
 
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_NCCREATE:
-            return TRUE;
-        case WM_SYSKEYDOWN:
-            if (wParam == VK_F4 && (lParam & kAltDown) != 0) {
-                S().queue.push_back(MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
-            }
-            return 0;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                CallProcedure(window, WM_CLOSE, 0, 0);
-            }
-            return 0;
-        case WM_CLOSE:
-            DestroyWindow(window);
-            return 0;
-        default:
-            return 0;
-    }
+    return system_rules::DefaultWindowProcedure(WindowState(), kWindowCalls, window, message,
+                                                wParam, lParam);
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
-    S().quitPosted = true;
-    S().quitCode = exitCode;
+    system_rules::PostQuit(WindowState(), exitCode);
 }
 
-// The page's own dialog, with Windows' default caption when there is none.
+// The page's own dialog, with Windows' default caption when there is none. Its modal loop as
+// far as the page needs one: what is queued goes to its window before the dialog opens; the
+// dialog covers the page, so no input for the window arrives while it is open.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    if (owner != nullptr && FindWindow(owner) == nullptr) {
+    if (!system_rules::IsOwnerWindow(WindowState(), owner)) {
         SetError(kErrorInvalidWindowHandle);
         return 0;
     }
-    if (RunModalLoop()) {
+    TakePageEvents();
+    if (system_rules::RunModalLoop(WindowState(), kWindowCalls)) {
         return IDOK;
     }
     return kelvo_page_message_box(caption == nullptr ? "Error" : caption,
@@ -308,42 +166,16 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
                          UINT removeMessage) {
     TakePageEvents();
-    State& s = S();
-    const bool remove = (removeMessage & PM_REMOVE) != 0;
-    const bool everyMessage = filterMin == 0 && filterMax == 0;
-    for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-        if ((window == nullptr || it->hwnd == window) &&
-            (everyMessage || (it->message >= filterMin && it->message <= filterMax))) {
-            *msg = *it;
-            if (remove) {
-                s.queue.erase(it);
-            }
-            return TRUE;
-        }
-    }
-    if (s.quitPosted) {
-        *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
-        if (remove) {
-            s.quitPosted = false;
-        }
-        return TRUE;
-    }
-    return FALSE;
+    return system_rules::PeekQueue(WindowState(), msg, window, filterMin, filterMax, removeMessage,
+                                   &S().lastError);
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
-    return msg == nullptr ? FALSE : Translate(*msg);
+    return msg == nullptr ? FALSE : system_rules::TranslateToQueue(WindowState(), *msg);
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
-    if (msg == nullptr || msg->hwnd == nullptr) {
-        return 0;
-    }
-    if (FindWindow(msg->hwnd) == nullptr) {
-        SetError(kErrorInvalidWindowHandle);
-        return 0;
-    }
-    return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return system_rules::DispatchToWindow(WindowState(), kWindowCalls, msg, &S().lastError);
 }
 
 SHORT WINAPI GetAsyncKeyState(int virtualKey) {
@@ -354,15 +186,10 @@ SHORT WINAPI GetAsyncKeyState(int virtualKey) {
 }
 
 HDC WINAPI GetDC(HWND window) {
-    const Window* record = FindWindow(window);
+    const system_rules::Window* record = system_rules::FindLiveWindow(WindowState(), window);
     return record == nullptr ? nullptr : record->deviceContext;
 }
 
 int WINAPI ReleaseDC(HWND, HDC deviceContext) {
-    for (const Window& record : S().windows) {
-        if (record.alive && record.deviceContext == deviceContext) {
-            return 1;
-        }
-    }
-    return 0;
+    return system_rules::WindowOfDeviceContext(WindowState(), deviceContext) != nullptr ? 1 : 0;
 }

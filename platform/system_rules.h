@@ -1,15 +1,51 @@
-// What the platform layers share of the system's behaviour besides its texts: which library
-// name is the OpenGL library and what it exports, and what TranslateMessage makes of a key
-// message. Used by the host's test double and the browser's layer alike, so that the two
-// cannot come to differ there; the game's own sources never include this.
+// What the platform layers share of the system's behaviour besides its texts: the error codes
+// they leave behind, which library name is the OpenGL library and what it and the driver
+// export, and what TranslateMessage makes of a key message. The window system's rules are in
+// window_rules.h, the kernel's in kernel_rules.h. Used by every side of the platform (the host's
+// test double, the browser's layer), so that they cannot come to differ there; the game's own
+// sources never include this.
 #pragma once
 
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/platform.h"
 
 namespace system_rules {
+
+// The codes of GetLastError that the platform sides leave behind, by Windows' numbers.
+namespace errors {
+enum : DWORD {
+    kErrorSuccess = 0,
+    kErrorFileNotFound = 2,
+    kErrorPathNotFound = 3,
+    kErrorAccessDenied = 5,
+    kErrorInvalidHandle = 6,
+    kErrorNotEnoughMemory = 8,
+    kErrorSharingViolation = 32,
+    kErrorNotSupported = 50,
+    kErrorInvalidParameter = 87,
+    kErrorInsufficientBuffer = 122,
+    kErrorModNotFound = 126,
+    kErrorProcNotFound = 127,
+    kErrorMessageNotFound = 317,
+    kErrorInvalidWindowHandle = 1400,
+    kErrorCannotFindWindowClass = 1407,
+    kErrorClassAlreadyExists = 1410,
+    kErrorClassDoesNotExist = 1411,
+    kErrorClassHasWindows = 1412,
+    kErrorResourceNameNotFound = 1814,
+    kErrorInvalidPixelFormat = 2000,
+};
+}  // namespace errors
+using namespace errors;
+
+// Windows' 64 KB rule: a name pointer below it is an integer resource or atom, never a string.
+inline bool IsIntegerResource(const char* name) {
+    return reinterpret_cast<uintptr_t>(name) < 0x10000;
+}
 
 // Module names are compared without regard to case, with or without the extension.
 inline bool IsOpenGlLibraryName(const char* name) {
@@ -68,6 +104,32 @@ inline FARPROC OpenGlLibraryExport(const char* name) {
         }
     }
     return nullptr;
+}
+
+// A run-time OpenGL function as a side's driver hands it out.
+struct DriverFunction {
+    const char* name;
+    PROC address;
+};
+
+// The function of that name in a side's table of them; null if it has none.
+inline PROC FindDriverFunction(const DriverFunction* functions, size_t count, const char* name) {
+    for (size_t i = 0; i < count; ++i) {
+        if (std::strcmp(functions[i].name, name) == 0) {
+            return functions[i].address;
+        }
+    }
+    return nullptr;
+}
+
+// wglGetProcAddress: the driver is asked only while a context is current, and answers only for
+// what is newer than OpenGL 1.1 (the library's own exports are not its). Null otherwise, and
+// the last error stays as it was in every case, found or not (seen under Wine).
+inline PROC DriverProcAddress(LPCSTR name, HGLRC current, PROC (*askDriver)(const char* name)) {
+    if (name == nullptr || current == nullptr) {
+        return nullptr;
+    }
+    return askDriver(name);
 }
 
 // The character TranslateMessage puts after a key-down, for the keys a US layout gives without

@@ -14,29 +14,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/window_rules.h"
 
 namespace fake {
 
-// Windows error codes the double leaves behind (the values Windows documents).
-enum : DWORD {
-    kErrorSuccess = 0,
-    kErrorFileNotFound = 2,
-    kErrorPathNotFound = 3,
-    kErrorAccessDenied = 5,
-    kErrorInvalidHandle = 6,
-    kErrorNotEnoughMemory = 8,
-    kErrorSharingViolation = 32,
-    kErrorInvalidParameter = 87,
-    kErrorModNotFound = 126,
-    kErrorProcNotFound = 127,
-    kErrorMessageNotFound = 317,
-    kErrorInvalidWindowHandle = 1400,
-    kErrorCannotFindWindowClass = 1407,
-    kErrorClassAlreadyExists = 1410,
-    kErrorClassDoesNotExist = 1411,
-    kErrorClassHasWindows = 1412,
-    kErrorInvalidPixelFormat = 2000,
-};
+// The Windows error codes the double leaves behind: the platform sides' own (kErrorAccessDenied,
+// ...), by Windows' numbers.
+using namespace system_rules::errors;
 
 // ---- Recording ----
 
@@ -99,16 +83,9 @@ void Reset();
 
 // ---- Windows and messages ----
 
-struct WindowInfo {
-    HWND handle;
-    std::string className;
-    std::string title;
-    DWORD style;
-    DWORD exStyle;
-    RECT outer;      // screen coordinates
-    bool visible;
-    bool alive;
-};
+// A window as the system keeps it (platform/window_rules.h): handle, class name, title, styles,
+// outer rectangle in screen coordinates, visible, alive, and what else the system holds of it.
+using WindowInfo = system_rules::Window;
 
 // The frame that the simulated desktop theme draws around a client area: widths of the left,
 // top, right and bottom borders. Defaults to {5, 30, 5, 5}.
@@ -122,8 +99,10 @@ bool IsClassRegistered(const std::string& className);
 // The class record as RegisterClassExA received it.
 const WNDCLASSEXA* RegisteredClass(const std::string& className);
 
-// PeekMessageA takes the first queued message in its range (every message for (0, 0)) and leaves
-// the others queued; PostQuitMessage's quit comes, whatever the range, once none in it is queued.
+// PeekMessageA takes the first queued message for its window (any window's for null, only those
+// posted to no window for -1) in its range (every message for (0, 0)) and leaves the others
+// queued; PostQuitMessage's quit comes, whatever the window and range, once none of those is
+// queued. A window that is gone is refused with ERROR_INVALID_WINDOW_HANDLE.
 // Makes a message available to PeekMessageA from its nth (1-based) call on.
 void ScheduleMessage(int peekCall, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs at the start of every PeekMessageA call with its number (1-based): a place to post

@@ -6,13 +6,14 @@ using namespace fake::detail;
 
 namespace {
 
-WindowRecord* WindowOfDeviceContext(HDC deviceContext) {
-    for (WindowRecord& record : S().windows) {
-        if (record.info.alive && record.deviceContext == deviceContext) {
-            return &record;
-        }
+// The driver's answer, unless a test scripted one (with the last error it leaves).
+PROC AskDriver(const char* name) {
+    auto answer = S().procAddressAnswers.find(name);
+    if (answer != S().procAddressAnswers.end()) {
+        SetError(answer->second.second);
+        return reinterpret_cast<PROC>(answer->second.first);
     }
-    return nullptr;
+    return GlFunctionAddress(name);
 }
 
 }  // namespace
@@ -22,36 +23,18 @@ int WINAPI ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* req
     if (request != nullptr) {
         S().lastPixelFormatRequest = *request;
     }
-    return Run<int>(outcome, [&]() -> int {
-        if (WindowOfDeviceContext(deviceContext) == nullptr) {
-            SetError(kErrorInvalidHandle);
-            return 0;
-        }
-        if (request == nullptr || request->nSize != sizeof(PIXELFORMATDESCRIPTOR) ||
-            request->nVersion != 1) {
-            SetError(kErrorInvalidParameter);
-            return 0;
-        }
-        return 5;  // what the driver under Wine picks for the game's request
+    // 5: what the driver under Wine picks for the game's request.
+    return Run<int>(outcome, [&]() {
+        return system_rules::ChoosePixelFormatFor(S().windowSystem, deviceContext, request, 5,
+                                                  &S().lastError);
     });
 }
 
 BOOL WINAPI SetPixelFormat(HDC deviceContext, int format, const PIXELFORMATDESCRIPTOR* request) {
     auto outcome = Begin("SetPixelFormat", Args(deviceContext, format, request));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        WindowRecord* window = WindowOfDeviceContext(deviceContext);
-        if (window == nullptr) {
-            SetError(kErrorInvalidHandle);
-            return FALSE;
-        }
-        // Only a format the display offers, and once per window (setting the same one again
-        // succeeds). The system leaves the last error alone here.
-        if (format < 1 || format > kPixelFormats ||
-            (window->pixelFormat != 0 && window->pixelFormat != format)) {
-            return FALSE;
-        }
-        window->pixelFormat = format;
-        return TRUE;
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::SetPixelFormatOf(S().windowSystem, deviceContext, format,
+                                              kPixelFormats, &S().lastError);
     });
 }
 
@@ -59,7 +42,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
     auto outcome = Begin("SwapBuffers", Args(deviceContext));
     ++S().framesSwapped;
     return Run<BOOL>(outcome, [&]() -> BOOL {
-        if (WindowOfDeviceContext(deviceContext) == nullptr) {
+        if (system_rules::WindowOfDeviceContext(S().windowSystem, deviceContext) == nullptr) {
             SetError(kErrorInvalidHandle);
             return FALSE;
         }
@@ -70,13 +53,7 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
 HGLRC WINAPI wglCreateContext(HDC deviceContext) {
     auto outcome = Begin("wglCreateContext", Args(deviceContext));
     return Run<HGLRC>(outcome, [&]() -> HGLRC {
-        WindowRecord* window = WindowOfDeviceContext(deviceContext);
-        if (window == nullptr) {
-            SetError(kErrorInvalidHandle);
-            return nullptr;
-        }
-        if (window->pixelFormat == 0) {
-            SetError(kErrorInvalidPixelFormat);
+        if (!system_rules::CanCreateContext(S().windowSystem, deviceContext, &S().lastError)) {
             return nullptr;
         }
         const uintptr_t context = S().nextRenderingContext++;
@@ -93,7 +70,7 @@ BOOL WINAPI wglMakeCurrent(HDC deviceContext, HGLRC renderingContext) {
             return TRUE;
         }
         if (S().renderingContexts.count(reinterpret_cast<uintptr_t>(renderingContext)) == 0 ||
-            WindowOfDeviceContext(deviceContext) == nullptr) {
+            system_rules::WindowOfDeviceContext(S().windowSystem, deviceContext) == nullptr) {
             SetError(kErrorInvalidHandle);
             return FALSE;
         }
@@ -123,18 +100,8 @@ HGLRC WINAPI wglGetCurrentContext() {
 
 PROC WINAPI wglGetProcAddress(LPCSTR name) {
     auto outcome = Begin("wglGetProcAddress", Args(name));
-    return Run<PROC>(outcome, [&]() -> PROC {
-        // Without a context, or for a name it does not know, it gives null and leaves the last
-        // error alone.
-        if (name == nullptr || S().currentContext == nullptr) {
-            return nullptr;
-        }
-        auto answer = S().procAddressAnswers.find(name);
-        if (answer != S().procAddressAnswers.end()) {
-            SetError(answer->second.second);
-            return reinterpret_cast<PROC>(answer->second.first);
-        }
-        return GlFunctionAddress(name);
+    return Run<PROC>(outcome, [&]() {
+        return system_rules::DriverProcAddress(name, S().currentContext, AskDriver);
     });
 }
 

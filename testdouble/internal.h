@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstring>
-#include <deque>
 #include <sstream>
 #include <type_traits>
 #include <utility>
 
+#include "platform/kernel_rules.h"
+#include "platform/window_rules.h"
 #include "testdouble/fake.h"
 
 namespace fake {
@@ -20,22 +21,6 @@ struct ScriptRule {
     std::string function;
     CallPredicate when;
     Outcome outcome;
-};
-
-struct WindowClassRecord {
-    WNDCLASSEXA copy;
-    std::string name;
-    std::string menuName;
-    ATOM atom;
-};
-
-struct WindowRecord {
-    WindowInfo info;
-    WNDPROC procedure;
-    HDC deviceContext;
-    bool ownDeviceContext;  // the class has CS_OWNDC: the window's DC lives and dies with it
-    int deviceContextTaken;  // GetDC calls not yet given back, for a shared DC
-    int pixelFormat;
 };
 
 struct KeyScript {
@@ -121,18 +106,12 @@ struct State {
     std::vector<std::string> debugOutput;
     DWORD lastError = 0;
 
-    // Windows
-    std::map<std::string, WindowClassRecord> classes;
-    ATOM nextAtom = 0xC000;
-    std::vector<WindowRecord> windows;
-    uintptr_t nextWindow = 0x10010;
+    // Windows: classes, windows and the queue as the system keeps them, and what tests set
+    system_rules::WindowSystem windowSystem;
     RECT frame = {5, 30, 5, 5};
     RECT defaultWindowRect = {100, 80, 740, 560};
-    std::deque<MSG> queue;
     std::vector<ScheduledMessage> scheduled;
     std::function<void(int)> peekHook;
-    bool quitPosted = false;
-    int quitCode = 0;
     std::vector<MessageBoxInfo> messageBoxes;
     std::function<void(const MessageBoxInfo&)> messageBoxHook;
 
@@ -144,9 +123,9 @@ struct State {
     size_t counterReads = 0;
 
     // Memory, libraries, files
-    std::set<void*> localAllocations;
+    system_rules::LocalMemory localMemory;
     int invalidLocalFrees = 0;
-    int libraryReferences = 0;
+    system_rules::OpenGlLibrary openGlLibrary;
     std::map<uintptr_t, OpenFile> files;
     uintptr_t nextFile = 0x20010;
     DWORD readFileLimit = 0;
@@ -263,7 +242,6 @@ T Handle(uintptr_t value) {
     return reinterpret_cast<T>(value);
 }
 
-WindowRecord* FindWindow(HWND window);
 void CloseDescriptor(int descriptor);
 void ForgetStrayCloses();
 

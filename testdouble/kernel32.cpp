@@ -8,16 +8,14 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/system_rules.h"
-#include "platform/system_texts.h"
 #include "testdouble/internal.h"
 
 using namespace fake;
 using namespace fake::detail;
+using system_rules::AccessReads;
+using system_rules::AccessWrites;
 
 namespace {
-
-const HMODULE kOpenGlLibrary = Handle<HMODULE>(0x70010);
 
 std::string CanonicalPath(const char* path) {
     char resolved[PATH_MAX];
@@ -27,45 +25,24 @@ std::string CanonicalPath(const char* path) {
     return resolved;
 }
 
-// Reading and writing as sharing sees them: the generic rights and the file's own data rights
-// (FILE_GENERIC_READ carries FILE_READ_DATA, not GENERIC_READ).
-bool Reads(DWORD access) {
-    return (access & (GENERIC_READ | 0x0001)) != 0;
-}
-
-bool Writes(DWORD access) {
-    return (access & (GENERIC_WRITE | 0x0002)) != 0;
-}
-
 // Whether an open with this access and share mode can coexist with one already there.
 bool SharesWith(const OpenFile& existing, DWORD access, DWORD shareMode) {
     const bool readAllowed = (existing.shareMode & FILE_SHARE_READ) != 0;
     const bool writeAllowed = (existing.shareMode & FILE_SHARE_WRITE) != 0;
-    if ((Reads(access) && !readAllowed) || (Writes(access) && !writeAllowed)) {
+    if ((AccessReads(access) && !readAllowed) || (AccessWrites(access) && !writeAllowed)) {
         return false;
     }
-    if ((Reads(existing.access) && (shareMode & FILE_SHARE_READ) == 0) ||
-        (Writes(existing.access) && (shareMode & FILE_SHARE_WRITE) == 0)) {
+    if ((AccessReads(existing.access) && (shareMode & FILE_SHARE_READ) == 0) ||
+        (AccessWrites(existing.access) && (shareMode & FILE_SHARE_WRITE) == 0)) {
         return false;
     }
     return true;
 }
 
-// A missing folder on the way is a different error from a missing file.
-DWORD MissingFileError(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash != 0 && access(path.substr(0, slash).c_str(), F_OK) != 0) {
-        return kErrorPathNotFound;
-    }
-    return kErrorFileNotFound;
-}
-
-OpenFile* FindFile(HANDLE file) {
+// -1 for a handle of no file of ours, or one "another process" holds.
+int DescriptorOf(HANDLE file) {
     auto found = S().files.find(reinterpret_cast<uintptr_t>(file));
-    if (found == S().files.end() || found->second.descriptor < 0) {
-        return nullptr;
-    }
-    return &found->second;
+    return found == S().files.end() ? -1 : found->second.descriptor;
 }
 
 }  // namespace
@@ -92,47 +69,18 @@ DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD 
                             LPSTR buffer, DWORD size, va_list* arguments) {
     auto outcome = Begin("FormatMessageA",
                          Args(flags, source, messageId, languageId, buffer, size, arguments));
-    return Run<DWORD>(outcome, [&]() -> DWORD {
-        if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
-            SetError(kErrorInvalidParameter);
-            return 0;
-        }
-        const char* text = system_texts::WindowsErrorText(messageId);
-        if (text == nullptr) {
-            SetError(kErrorMessageNotFound);
-            return 0;
-        }
-        const size_t length = std::strlen(text);
-        if ((flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0) {
-            const size_t capacity = std::max<size_t>(length + 1, size);
-            char* allocation = static_cast<char*>(std::calloc(capacity, 1));
-            std::memcpy(allocation, text, length);
-            S().localAllocations.insert(allocation);
-            *reinterpret_cast<char**>(buffer) = allocation;
-        } else {
-            if (size < length + 1) {
-                SetError(122);  // the buffer is too small
-                return 0;
-            }
-            std::memcpy(buffer, text, length + 1);
-        }
-        return static_cast<DWORD>(length);
+    return Run<DWORD>(outcome, [&]() {
+        return system_rules::FormatSystemMessage(S().localMemory, flags, messageId, buffer, size,
+                                                 &S().lastError);
     });
 }
 
 HLOCAL WINAPI LocalFree(HLOCAL memory) {
     auto outcome = Begin("LocalFree", Args(memory));
-    return Run<HLOCAL>(outcome, [&]() -> HLOCAL {
-        if (memory == nullptr) {
-            return nullptr;
-        }
-        if (S().localAllocations.erase(memory) == 0) {
-            ++S().invalidLocalFrees;
-            SetError(kErrorInvalidHandle);
-            return memory;
-        }
-        std::free(memory);
-        return nullptr;
+    return Run<HLOCAL>(outcome, [&]() {
+        const HLOCAL refused = system_rules::FreeLocal(S().localMemory, memory, &S().lastError);
+        S().invalidLocalFrees += refused != nullptr ? 1 : 0;
+        return refused;
     });
 }
 
@@ -160,40 +108,23 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName) {
     auto outcome = Begin("LoadLibraryA", Args(fileName));
-    return Run<HMODULE>(outcome, [&]() -> HMODULE {
-        if (!system_rules::IsOpenGlLibraryName(fileName)) {
-            SetError(kErrorModNotFound);
-            return nullptr;
-        }
-        ++S().libraryReferences;
-        return kOpenGlLibrary;
+    return Run<HMODULE>(outcome, [&]() {
+        return system_rules::LoadOpenGlLibrary(S().openGlLibrary, fileName, &S().lastError);
     });
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
     auto outcome = Begin("GetProcAddress", Args(module, procName));
-    return Run<FARPROC>(outcome, [&]() -> FARPROC {
-        if (module != kOpenGlLibrary || S().libraryReferences == 0) {
-            SetError(kErrorInvalidHandle);
-            return nullptr;
-        }
-        FARPROC address = procName == nullptr ? nullptr : system_rules::OpenGlLibraryExport(procName);
-        if (address == nullptr) {
-            SetError(kErrorProcNotFound);
-        }
-        return address;
+    return Run<FARPROC>(outcome, [&]() {
+        return system_rules::OpenGlLibraryProcAddress(S().openGlLibrary, module, procName,
+                                                      &S().lastError);
     });
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
     auto outcome = Begin("FreeLibrary", Args(module));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        if (module != kOpenGlLibrary || S().libraryReferences == 0) {
-            SetError(kErrorInvalidHandle);
-            return FALSE;
-        }
-        --S().libraryReferences;
-        return TRUE;
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::FreeOpenGlLibrary(S().openGlLibrary, module, &S().lastError);
     });
 }
 
@@ -203,18 +134,10 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     auto outcome = Begin("CreateFileA", Args(fileName, desiredAccess, shareMode, securityAttributes,
                                              creationDisposition, flagsAndAttributes, templateFile));
     return Run<HANDLE>(outcome, [&]() -> HANDLE {
-        // The game only ever opens existing files for reading.
-        if (fileName == nullptr || creationDisposition != OPEN_EXISTING || Writes(desiredAccess)) {
-            SetError(kErrorInvalidParameter);
-            return INVALID_HANDLE_VALUE;
-        }
-        struct stat info;
-        if (stat(fileName, &info) != 0) {
-            SetError(errno == ENOENT ? MissingFileError(fileName) : kErrorAccessDenied);
-            return INVALID_HANDLE_VALUE;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            SetError(kErrorAccessDenied);
+        const DWORD refused =
+            system_rules::OpenForReadingError(fileName, desiredAccess, creationDisposition);
+        if (refused != kErrorSuccess) {
+            SetError(refused);
             return INVALID_HANDLE_VALUE;
         }
         const std::string path = CanonicalPath(fileName);
@@ -238,55 +161,28 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 
 BOOL WINAPI GetFileSizeEx(HANDLE file, LARGE_INTEGER* fileSize) {
     auto outcome = Begin("GetFileSizeEx", Args(file, fileSize));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        OpenFile* open = FindFile(file);
-        struct stat info;
-        if (open == nullptr || fstat(open->descriptor, &info) != 0) {
-            SetError(kErrorInvalidHandle);
-            return FALSE;
-        }
-        fileSize->QuadPart = static_cast<LONGLONG>(info.st_size);
-        return TRUE;
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::FileSizeOf(DescriptorOf(file), fileSize, &S().lastError);
     });
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
                      LPOVERLAPPED overlapped) {
     auto outcome = Begin("ReadFile", Args(file, buffer, bytesToRead, bytesRead, overlapped));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        OpenFile* open = FindFile(file);
-        if (open == nullptr) {
-            SetError(kErrorInvalidHandle);
-            return FALSE;
-        }
-        if (bytesRead == nullptr || (buffer == nullptr && bytesToRead != 0)) {
-            SetError(kErrorInvalidParameter);
-            return FALSE;
-        }
-        DWORD wanted = bytesToRead;
-        if (S().readFileLimit != 0) {
-            wanted = std::min(wanted, S().readFileLimit);
-        }
-        const ssize_t got = read(open->descriptor, buffer, wanted);
-        if (got < 0) {
-            *bytesRead = 0;
-            SetError(kErrorAccessDenied);
-            return FALSE;
-        }
-        *bytesRead = static_cast<DWORD>(got);
-        return TRUE;
+    return Run<BOOL>(outcome, [&]() {
+        const DWORD limit = S().readFileLimit;
+        return system_rules::ReadFromFile(DescriptorOf(file), buffer,
+                                          limit == 0 ? bytesToRead : std::min(bytesToRead, limit),
+                                          bytesRead, &S().lastError);
     });
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
     auto outcome = Begin("CloseHandle", Args(object));
     return Run<BOOL>(outcome, [&]() -> BOOL {
-        OpenFile* open = FindFile(object);
-        if (open == nullptr) {
-            SetError(kErrorInvalidHandle);
+        if (!system_rules::CloseFile(DescriptorOf(object), &S().lastError)) {
             return FALSE;
         }
-        close(open->descriptor);
         S().files.erase(reinterpret_cast<uintptr_t>(object));
         return TRUE;
     });
@@ -311,7 +207,7 @@ void SetPerformanceCounterValues(std::vector<int64_t> values) {
 }
 
 int OutstandingLocalAllocations() {
-    return static_cast<int>(S().localAllocations.size());
+    return static_cast<int>(S().localMemory.blocks.size());
 }
 
 int InvalidLocalFrees() {
@@ -319,7 +215,7 @@ int InvalidLocalFrees() {
 }
 
 int LibraryReferences() {
-    return S().libraryReferences;
+    return S().openGlLibrary.references;
 }
 
 void HoldFileOpen(const std::string& path, DWORD access, DWORD shareMode) {

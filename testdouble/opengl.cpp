@@ -601,16 +601,9 @@ void glVertexAttribPointer(GLuint index, GLint size, GLenum, GLboolean, GLsizei 
 KELVO_GL_FUNCTIONS(KELVO_FAKE_GL_STUB)
 #undef KELVO_FAKE_GL_STUB
 
-typedef void (*AnyFunction)();
-
-struct StubAddress {
-    const char* name;
-    AnyFunction address;
-};
-
 #define KELVO_FAKE_GL_ADDRESS(result, name, parameters, arguments) \
-    {#name, reinterpret_cast<AnyFunction>(&Fake_##name)},
-const StubAddress kStubAddresses[] = {KELVO_GL_FUNCTIONS(KELVO_FAKE_GL_ADDRESS)};
+    {#name, system_rules::Export(&Fake_##name)},
+const system_rules::DriverFunction kStubAddresses[] = {KELVO_GL_FUNCTIONS(KELVO_FAKE_GL_ADDRESS)};
 #undef KELVO_FAKE_GL_ADDRESS
 
 }  // namespace
@@ -755,12 +748,8 @@ const GLubyte* APIENTRY gluErrorString(GLenum errorCode) {
 namespace fake {
 
 PROC GlFunctionAddress(const std::string& function) {
-    for (const StubAddress& stub : kStubAddresses) {
-        if (function == stub.name) {
-            return reinterpret_cast<PROC>(stub.address);
-        }
-    }
-    return nullptr;
+    return system_rules::FindDriverFunction(
+        kStubAddresses, sizeof(kStubAddresses) / sizeof(kStubAddresses[0]), function.c_str());
 }
 
 std::set<GLuint> LiveGlObjects(GlObjectKind kind) {

@@ -101,15 +101,6 @@ void ApplyErrors(const std::optional<Outcome>& outcome, GLenum pendingAtStart) {
     }
 }
 
-WindowRecord* FindWindow(HWND window) {
-    for (WindowRecord& record : S().windows) {
-        if (record.info.handle == window && record.info.alive) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace detail
 
 using detail::S;
@@ -237,9 +228,7 @@ void ScriptCallWhen(const std::string& function, CallPredicate when, Outcome out
 
 void Reset() {
     detail::State& s = S();
-    for (void* allocation : s.localAllocations) {
-        std::free(allocation);
-    }
+    system_rules::FreeAllLocal(s.localMemory);
     for (auto& entry : s.files) {
         if (entry.second.descriptor >= 0) {
             detail::CloseDescriptor(entry.second.descriptor);

@@ -1,32 +1,12 @@
 // Window classes, windows, the message queue, message boxes, key state and device contexts.
 #include <algorithm>
-#include <cctype>
 
 #include "testdouble/internal.h"
-#include "platform/system_rules.h"
 
 using namespace fake;
 using namespace fake::detail;
 
 namespace {
-
-std::string ClassKey(const char* name) {
-    std::string key = name == nullptr ? "" : name;
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key;
-}
-
-WindowClassRecord* FindClass(const char* name, HINSTANCE instance) {
-    if (name == nullptr || reinterpret_cast<uintptr_t>(name) < 0x10000) {
-        return nullptr;
-    }
-    auto found = S().classes.find(ClassKey(name));
-    if (found == S().classes.end() || found->second.copy.hInstance != instance) {
-        return nullptr;
-    }
-    return &found->second;
-}
 
 std::string MessageName(UINT message) {
     switch (message) {
@@ -47,99 +27,36 @@ std::string MessageName(UINT message) {
     }
 }
 
-// Enters a window procedure as the system does. The record may move while the procedure runs
-// (it can create windows), so nothing of it is used afterwards.
-LRESULT CallProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WindowRecord* record = FindWindow(window);
-    if (record == nullptr) {
-        return 0;
-    }
-    WNDPROC procedure = record->procedure;
+// Every entry into a window procedure is a call of the log's own.
+LRESULT EnterProcedure(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
     Begin("WindowProcedure", {Text(window), MessageName(message), Text(wParam), Text(lParam)});
     return procedure(window, message, wParam, lParam);
 }
 
+// The double's side of the window rules.
+const system_rules::WindowCalls kWindowCalls = {EnterProcedure, DestroyWindow};
+
 const HDC kScreenDeviceContext = Handle<HDC>(0x3FFFF);
 
-RECT ClientRect(const WindowRecord& record) {
-    const RECT& outer = record.info.outer;
-    const RECT& frame = S().frame;
-    RECT client = {0, 0, outer.right - outer.left - frame.left - frame.right,
-                   outer.bottom - outer.top - frame.top - frame.bottom};
-    client.right = std::max<LONG>(client.right, 0);
-    client.bottom = std::max<LONG>(client.bottom, 0);
-    return client;
-}
-
-using system_rules::kAltDown;
-using system_rules::MakeMessage;
-
-BOOL Translate(const MSG& msg) {
-    MSG character;
-    const BOOL translated = system_rules::TranslateKey(msg, &character);
-    if (character.message != 0) {
-        S().queue.push_front(character);
-    }
-    return translated;
-}
-
-// A message box's modal loop: every queued message goes to its window, translated, until the
-// queue is empty. True when WM_QUIT is then pending, which ends the box.
-bool RunModalLoop() {
-    while (!S().queue.empty()) {
-        const MSG msg = S().queue.front();
-        S().queue.pop_front();
-        Translate(msg);
-        if (msg.hwnd != nullptr && FindWindow(msg.hwnd) != nullptr) {
-            CallProcedure(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-        }
-    }
-    return S().quitPosted;
+system_rules::WindowSystem& WindowState() {
+    return S().windowSystem;
 }
 
 }  // namespace
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     auto outcome = Begin("RegisterClassExA", Args(windowClass));
-    return Run<ATOM>(outcome, [&]() -> ATOM {
-        if (windowClass == nullptr || windowClass->cbSize != sizeof(WNDCLASSEXA) ||
-            windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr) {
-            SetError(kErrorInvalidParameter);
-            return 0;
-        }
-        const std::string key = ClassKey(windowClass->lpszClassName);
-        if (S().classes.count(key) != 0) {
-            SetError(kErrorClassAlreadyExists);
-            return 0;
-        }
-        WindowClassRecord record;
-        record.copy = *windowClass;
-        record.name = windowClass->lpszClassName;
-        record.menuName = windowClass->lpszMenuName == nullptr ? "" : windowClass->lpszMenuName;
-        record.copy.lpszClassName = nullptr;  // the caller's string need not outlive the call
-        record.copy.lpszMenuName = nullptr;
-        record.atom = S().nextAtom++;
-        S().classes[key] = record;
-        return record.atom;
+    return Run<ATOM>(outcome, [&]() {
+        return system_rules::RegisterWindowClass(WindowState(), windowClass, &S().lastError);
     });
 }
 
 BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
     auto outcome = Begin("UnregisterClassA", Args(className, instance));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        WindowClassRecord* record = FindClass(className, instance);
-        if (record == nullptr) {
-            SetError(kErrorClassDoesNotExist);
-            return FALSE;
-        }
-        for (const WindowRecord& window : S().windows) {
-            if (window.info.alive && ClassKey(window.info.className.c_str()) == ClassKey(className)) {
-                SetError(kErrorClassHasWindows);
-                return FALSE;
-            }
-        }
-        S().classes.erase(ClassKey(className));
-        return TRUE;
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::UnregisterWindowClass(WindowState(), className, instance,
+                                                   &S().lastError);
     });
 }
 
@@ -149,112 +66,52 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     auto outcome = Begin("CreateWindowExA", Args(exStyle, className, windowName, style, x, y, width,
                                                  height, parent, menu, instance, param));
     return Run<HWND>(outcome, [&]() -> HWND {
-        WindowClassRecord* windowClass = FindClass(className, instance);
-        if (windowClass == nullptr) {
-            SetError(kErrorCannotFindWindowClass);
+        const RECT outer = system_rules::PlaceWindow(x, y, width, height, S().defaultWindowRect);
+        const system_rules::Window* window = system_rules::AddWindow(
+            WindowState(), className, instance, windowName, style, exStyle, outer, &S().lastError);
+        if (window == nullptr) {
             return nullptr;
         }
-        WindowRecord record;
-        record.info.handle = Handle<HWND>(S().nextWindow++);
-        record.info.className = windowClass->name;
-        record.info.title = windowName == nullptr ? "" : windowName;
-        record.info.style = style;
-        record.info.exStyle = exStyle;
-        const RECT& fallback = S().defaultWindowRect;
-        const LONG left = x == CW_USEDEFAULT ? fallback.left : x;
-        const LONG top = x == CW_USEDEFAULT ? fallback.top : y;
-        const LONG w = width == CW_USEDEFAULT ? fallback.right - fallback.left : width;
-        const LONG h = width == CW_USEDEFAULT ? fallback.bottom - fallback.top : height;
-        record.info.outer = RECT{left, top, left + w, top + h};
-        record.info.visible = (style & WS_VISIBLE) != 0;
-        record.info.alive = true;
-        record.procedure = windowClass->copy.lpfnWndProc;
-        record.deviceContext = Handle<HDC>(0x30000 + (S().nextWindow & 0xFFFF));
-        record.ownDeviceContext = (windowClass->copy.style & CS_OWNDC) != 0;
-        record.deviceContextTaken = 0;
-        record.pixelFormat = 0;
-        const HWND window = record.info.handle;
-        S().windows.push_back(record);
-
-        if (CallProcedure(window, WM_NCCREATE, 0, 0) == 0 ||
-            CallProcedure(window, WM_CREATE, 0, 0) == -1) {
-            DestroyWindow(window);
-            return nullptr;
-        }
-        return window;
+        return system_rules::StartWindow(WindowState(), kWindowCalls, window->handle);
     });
 }
 
 BOOL WINAPI DestroyWindow(HWND window) {
     auto outcome = Begin("DestroyWindow", Args(window));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        if (FindWindow(window) == nullptr) {
-            SetError(kErrorInvalidWindowHandle);
-            return FALSE;
-        }
-        CallProcedure(window, WM_DESTROY, 0, 0);
-        CallProcedure(window, WM_NCDESTROY, 0, 0);
-        if (WindowRecord* record = FindWindow(window)) {
-            record->info.alive = false;
-            record->info.visible = false;
-            record->deviceContextTaken = 0;  // its device context goes with it
-        }
-        return TRUE;
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::TearDownWindow(WindowState(), kWindowCalls, window, &S().lastError);
     });
 }
 
 BOOL WINAPI ShowWindow(HWND window, int showCommand) {
     auto outcome = Begin("ShowWindow", Args(window, showCommand));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        WindowRecord* record = FindWindow(window);
-        if (record == nullptr) {
-            SetError(kErrorInvalidWindowHandle);
-            return FALSE;
-        }
-        const BOOL wasVisible = record->info.visible ? TRUE : FALSE;
-        record->info.visible = showCommand != 0;
-        return wasVisible;
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::ShowLiveWindow(WindowState(), window, showCommand, &S().lastError);
     });
 }
 
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
     auto outcome = Begin("MoveWindow", Args(window, x, y, width, height, repaint));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        WindowRecord* record = FindWindow(window);
-        if (record == nullptr) {
-            SetError(kErrorInvalidWindowHandle);
-            return FALSE;
-        }
-        record->info.outer = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
-        return TRUE;
-    });
-}
-
-// The two rectangle queries fail alike for a bad window or a missing rectangle.
-static BOOL QueryRect(const std::optional<Outcome>& outcome, HWND window, LPRECT rect,
-               RECT (*measure)(const WindowRecord&)) {
-    return Run<BOOL>(outcome, [&]() -> BOOL {
-        WindowRecord* record = FindWindow(window);
-        if (record == nullptr) {
-            SetError(kErrorInvalidWindowHandle);
-            return FALSE;
-        }
-        if (rect == nullptr) {
-            SetError(kErrorInvalidParameter);
-            return FALSE;
-        }
-        *rect = measure(*record);
-        return TRUE;
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::MoveLiveWindow(WindowState(), window, x, y, width, height,
+                                            &S().lastError);
     });
 }
 
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect) {
-    return QueryRect(Begin("GetWindowRect", Args(window, rect)), window, rect,
-                     [](const WindowRecord& record) { return record.info.outer; });
+    auto outcome = Begin("GetWindowRect", Args(window, rect));
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::WindowRectOf(WindowState(), window, false, S().frame, rect,
+                                          &S().lastError);
+    });
 }
 
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
-    return QueryRect(Begin("GetClientRect", Args(window, rect)), window, rect, ClientRect);
+    auto outcome = Begin("GetClientRect", Args(window, rect));
+    return Run<BOOL>(outcome, [&]() {
+        return system_rules::WindowRectOf(WindowState(), window, true, S().frame, rect,
+                                          &S().lastError);
+    });
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR iconName) {
@@ -274,41 +131,20 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName) {
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto outcome = Begin("DefWindowProcA", {Text(window), MessageName(message), Text(wParam),
                                             Text(lParam)});
-    return Run<LRESULT>(outcome, [&]() -> LRESULT {
-        switch (message) {
-            case WM_NCCREATE:
-                return TRUE;
-            case WM_SYSKEYDOWN:
-                // Alt+F4 asks the window to close, through the queue.
-                if (wParam == VK_F4 && (lParam & kAltDown) != 0) {
-                    S().queue.push_back(MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
-                }
-                return 0;
-            case WM_SYSCOMMAND:
-                if ((wParam & 0xFFF0) == SC_CLOSE) {
-                    CallProcedure(window, WM_CLOSE, 0, 0);
-                }
-                return 0;
-            case WM_CLOSE:
-                DestroyWindow(window);
-                return 0;
-            default:
-                return 0;
-        }
+    return Run<LRESULT>(outcome, [&]() {
+        return system_rules::DefaultWindowProcedure(WindowState(), kWindowCalls, window, message,
+                                                    wParam, lParam);
     });
 }
 
 void WINAPI PostQuitMessage(int exitCode) {
     auto outcome = Begin("PostQuitMessage", Args(exitCode));
-    Run<void>(outcome, [&]() {
-        S().quitPosted = true;
-        S().quitCode = exitCode;
-    });
+    Run<void>(outcome, [&]() { system_rules::PostQuit(WindowState(), exitCode); });
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     auto outcome = Begin("MessageBoxA", Args(owner, text, caption, type));
-    if (owner != nullptr && FindWindow(owner) == nullptr && !(outcome && outcome->result)) {
+    if (!system_rules::IsOwnerWindow(WindowState(), owner) && !(outcome && outcome->result)) {
         ApplyErrors(outcome, S().pendingGlError);
         SetError(kErrorInvalidWindowHandle);
         return 0;
@@ -318,11 +154,11 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const size_t index = S().messageBoxes.size();
     S().messageBoxes.push_back(info);
     // The box's modal loop: window procedures run here, and a pending quit ends it.
-    bool endedByQuit = RunModalLoop();
+    bool endedByQuit = system_rules::RunModalLoop(WindowState(), kWindowCalls);
     if (!endedByQuit && S().messageBoxHook) {
         auto hook = S().messageBoxHook;
         hook(info);
-        endedByQuit = RunModalLoop();
+        endedByQuit = system_rules::RunModalLoop(WindowState(), kWindowCalls);
     }
     if (endedByQuit) {
         S().messageBoxes[index].endedByQuit = true;
@@ -335,7 +171,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
                          UINT removeMessage) {
     auto outcome = Begin("PeekMessageA", Args(msg, window, filterMin, filterMax, removeMessage));
-    return Run<BOOL>(outcome, [&]() -> BOOL {
+    return Run<BOOL>(outcome, [&]() {
         State& s = S();
         const int peekCall = s.callCounts["PeekMessageA"];
         if (s.peekHook) {
@@ -344,41 +180,22 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
         }
         for (auto it = s.scheduled.begin(); it != s.scheduled.end();) {
             if (it->peekCall <= peekCall) {
-                s.queue.push_back(it->message);
+                system_rules::PostToQueue(WindowState(), it->message);
                 it = s.scheduled.erase(it);
             } else {
                 ++it;
             }
         }
-        const bool remove = (removeMessage & PM_REMOVE) != 0;
-        // The range (0, 0) takes every message; any other takes only the messages from filterMin
-        // to filterMax, and a range with filterMin above filterMax none. The others stay queued.
-        const bool everyMessage = filterMin == 0 && filterMax == 0;
-        for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-            if (everyMessage || (it->message >= filterMin && it->message <= filterMax)) {
-                *msg = *it;
-                if (remove) {
-                    s.queue.erase(it);
-                }
-                return TRUE;
-            }
-        }
-        // The quit of PostQuitMessage comes only once no message in the range is queued, and
-        // whatever the range (a WM_QUIT posted as an ordinary message is filtered like any other).
-        if (s.quitPosted) {
-            *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
-            if (remove) {
-                s.quitPosted = false;
-            }
-            return TRUE;
-        }
-        return FALSE;
+        return system_rules::PeekQueue(WindowState(), msg, window, filterMin, filterMax,
+                                       removeMessage, &s.lastError);
     });
 }
 
 BOOL WINAPI TranslateMessage(const MSG* msg) {
     auto outcome = Begin("TranslateMessage", {msg == nullptr ? "null" : MessageName(msg->message)});
-    return Run<BOOL>(outcome, [&]() -> BOOL { return msg == nullptr ? FALSE : Translate(*msg); });
+    return Run<BOOL>(outcome, [&]() -> BOOL {
+        return msg == nullptr ? FALSE : system_rules::TranslateToQueue(WindowState(), *msg);
+    });
 }
 
 LRESULT WINAPI DispatchMessageA(const MSG* msg) {
@@ -386,15 +203,8 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
                          {msg == nullptr ? "null" : MessageName(msg->message),
                           msg == nullptr ? "null" : Text(msg->hwnd),
                           msg == nullptr ? "null" : Text(msg->wParam)});
-    return Run<LRESULT>(outcome, [&]() -> LRESULT {
-        if (msg == nullptr || msg->hwnd == nullptr) {
-            return 0;  // thread messages such as WM_QUIT have no procedure to go to
-        }
-        if (FindWindow(msg->hwnd) == nullptr) {
-            SetError(kErrorInvalidWindowHandle);
-            return 0;
-        }
-        return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    return Run<LRESULT>(outcome, [&]() {
+        return system_rules::DispatchToWindow(WindowState(), kWindowCalls, msg, &S().lastError);
     });
 }
 
@@ -427,7 +237,7 @@ HDC WINAPI GetDC(HWND window) {
             ++S().screenDeviceContextTaken;
             return kScreenDeviceContext;
         }
-        WindowRecord* record = FindWindow(window);
+        system_rules::Window* record = system_rules::FindLiveWindow(WindowState(), window);
         if (record == nullptr) {
             return nullptr;
         }
@@ -445,13 +255,12 @@ int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
     return Run<int>(outcome, [&]() -> int {
         int* taken = deviceContext == kScreenDeviceContext ? &S().screenDeviceContextTaken
                                                             : nullptr;
-        for (WindowRecord& record : S().windows) {
-            if (record.info.alive && record.deviceContext == deviceContext) {
-                if (record.ownDeviceContext) {
-                    return 1;
-                }
-                taken = &record.deviceContextTaken;
+        if (system_rules::Window* record =
+                system_rules::WindowOfDeviceContext(WindowState(), deviceContext)) {
+            if (record->ownDeviceContext) {
+                return 1;
             }
+            taken = &record->deviceContextTaken;
         }
         if (deviceContext == nullptr || taken == nullptr || *taken == 0) {
             return 0;
@@ -474,42 +283,36 @@ void SetDefaultWindowRect(RECT outer) {
 }
 
 std::vector<WindowInfo> Windows() {
-    std::vector<WindowInfo> windows;
-    for (const WindowRecord& record : S().windows) {
-        windows.push_back(record.info);
-    }
-    return windows;
+    return S().windowSystem.windows;
 }
 
 const WindowInfo* FindWindowInfo(HWND window) {
-    for (const WindowRecord& record : S().windows) {
-        if (record.info.handle == window) {
-            return &record.info;
+    for (const WindowInfo& record : S().windowSystem.windows) {
+        if (record.handle == window) {
+            return &record;
         }
     }
     return nullptr;
 }
 
 RECT ClientRectOf(HWND window) {
-    for (const WindowRecord& record : S().windows) {
-        if (record.info.handle == window) {
-            return ClientRect(record);
-        }
-    }
-    return RECT{0, 0, 0, 0};
+    const WindowInfo* record = FindWindowInfo(window);
+    return record == nullptr ? RECT{0, 0, 0, 0} : system_rules::ClientRectOf(*record, S().frame);
 }
 
 bool IsClassRegistered(const std::string& className) {
-    return S().classes.count(ClassKey(className.c_str())) != 0;
+    return RegisteredClass(className) != nullptr;
 }
 
 const WNDCLASSEXA* RegisteredClass(const std::string& className) {
-    auto found = S().classes.find(ClassKey(className.c_str()));
-    return found == S().classes.end() ? nullptr : &found->second.copy;
+    const system_rules::WindowClass* found =
+        system_rules::FindWindowClassByName(S().windowSystem, className);
+    return found == nullptr ? nullptr : &found->copy;
 }
 
 void ScheduleMessage(int peekCall, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    S().scheduled.push_back(ScheduledMessage{peekCall, MakeMessage(window, message, wParam, lParam)});
+    S().scheduled.push_back(
+        ScheduledMessage{peekCall, system_rules::MakeMessage(window, message, wParam, lParam)});
 }
 
 void SetPeekHook(std::function<void(int peekCall)> hook) {
@@ -517,17 +320,21 @@ void SetPeekHook(std::function<void(int peekCall)> hook) {
 }
 
 void PostTestMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    S().queue.push_back(MakeMessage(window, message, wParam, lParam));
+    system_rules::PostToQueue(S().windowSystem,
+                              system_rules::MakeMessage(window, message, wParam, lParam));
 }
 
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return CallProcedure(window, message, wParam, lParam);
+    return system_rules::CallWindowProcedure(S().windowSystem, kWindowCalls, window,
+                                             message, wParam, lParam);
 }
 
 std::vector<MSG> PendingMessages() {
-    std::vector<MSG> messages(S().queue.begin(), S().queue.end());
-    if (S().quitPosted) {
-        messages.push_back(MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(S().quitCode), 0));
+    const system_rules::WindowSystem& windows = S().windowSystem;
+    std::vector<MSG> messages = windows.queue;
+    if (windows.quitPosted) {
+        messages.push_back(system_rules::MakeMessage(
+            nullptr, WM_QUIT, static_cast<WPARAM>(windows.quitCode), 0));
     }
     return messages;
 }
@@ -550,7 +357,7 @@ int FramesSwapped() {
 
 int HeldDeviceContexts() {
     int taken = S().screenDeviceContextTaken;
-    for (const WindowRecord& record : S().windows) {
+    for (const WindowInfo& record : S().windowSystem.windows) {
         taken += record.deviceContextTaken;
     }
     return taken;

@@ -4,12 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
 
 namespace kelvo_test {
+
+// A window class of that name, procedure and module, with nothing else set.
+inline WNDCLASSEXA TestWindowClass(const char* name, WNDPROC procedure,
+                                   HINSTANCE module = TestInstance()) {
+    WNDCLASSEXA windowClass;
+    std::memset(&windowClass, 0, sizeof(windowClass));
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = module;
+    windowClass.lpszClassName = name;
+    return windowClass;
+}
 
 class KelvoTest : public ::testing::Test {
 protected:

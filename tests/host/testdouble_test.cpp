@@ -26,13 +26,7 @@ LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LP
 }
 
 WNDCLASSEXA TestClass(const char* name) {
-    WNDCLASSEXA windowClass;
-    std::memset(&windowClass, 0, sizeof(windowClass));
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = RecordingProcedure;
-    windowClass.hInstance = TestInstance();
-    windowClass.lpszClassName = name;
-    return windowClass;
+    return kelvo_test::TestWindowClass(name, RecordingProcedure);
 }
 
 HWND MakeWindow(const char* className) {
