@@ -1,15 +1,12 @@
-// What the browser layer's modules share: the one state record, and the page's side of the
-// layer (page.js), which the modules call for everything the page owns: the canvas, its events,
-// dialogs, the clock, the console and WebGL.
+// What the browser layer's modules share: the program side's state record (platform/
+// program_side.h), and the page's side of the layer (page*.js), which the modules call for
+// everything the page owns: the canvas, its events, dialogs, the clock, the console, WebGL and
+// the data files.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <vector>
 
-#include "platform/kernel_rules.h"
-#include "platform/platform.h"
-#include "platform/window_rules.h"
+#include "platform/program_side.h"
 
 // ---- The page (browser/page*.js) ----
 extern "C" {
@@ -42,31 +39,9 @@ long kelvo_page_file_read(const char* path, long offset, void* buffer, long coun
 
 namespace browser {
 
-// The codes of GetLastError this layer sets, Windows' (kErrorAccessDenied, ...).
-using namespace system_rules::errors;
+using namespace system_rules;  // the side's state (Side()) and Windows' error codes
 
-struct State {
-    DWORD lastError = 0;
-    // Classes, windows and the queue as the system keeps them; the page's canvas is the window.
-    system_rules::WindowSystem windowSystem;
-    system_rules::LocalMemory localMemory;
-    system_rules::OpenGlLibrary openGlLibrary;
-    std::map<uintptr_t, int> files;  // handle to descriptor
-    uintptr_t nextFile = 0x20010;
-    HGLRC currentContext = nullptr;
-    std::vector<uintptr_t> renderingContexts;
-};
-
-State& S();
-inline void SetError(DWORD code) {
-    S().lastError = code;
-}
 // The window whose canvas the page's input goes to: the last one alive.
-system_rules::Window* PageWindow();
-
-template <typename T>
-T Handle(uintptr_t value) {
-    return reinterpret_cast<T>(value);
-}
+Window* PageWindow();
 
 }  // namespace browser

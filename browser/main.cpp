@@ -6,7 +6,7 @@
 #include "browser/internal.h"
 
 int main() {
-    const int exitCode = WinMain(browser::Handle<HINSTANCE>(0x400000), nullptr,
+    const int exitCode = WinMain(system_rules::SideHandle<HINSTANCE>(0x400000), nullptr,
                                  const_cast<LPSTR>(""), SW_SHOWDEFAULT);
     kelvo_page_end(exitCode);
     return exitCode;

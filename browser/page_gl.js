@@ -306,8 +306,8 @@ var LibraryKelvoGl = {
     color[0] = r; color[1] = g; color[2] = b; color[3] = a;
     KelvoGl.gl.clearColor(r, g, b, a);
   },
-  kelvo_glClearDepthf__deps: ['$KelvoGl'],
-  kelvo_glClearDepthf: function(depth) {
+  kelvo_glClearDepth__deps: ['$KelvoGl'],
+  kelvo_glClearDepth: function(depth) {
     if (!KelvoGl.gl) return;
     KelvoGl.state.clearDepth = depth;
     KelvoGl.gl.clearDepth(depth);

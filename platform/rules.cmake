@@ -4,3 +4,11 @@ set(KELVO_PLATFORM_RULES
     ${CMAKE_CURRENT_LIST_DIR}/kernel_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_rules.cpp
 )
+# The calls that are the rules alone, for the sides that run the game as a program (the browser's
+# page, the Linux desktop; platform/program_side.h): they compile these too.
+set(KELVO_PROGRAM_SIDE
+    ${KELVO_PLATFORM_RULES}
+    ${CMAKE_CURRENT_LIST_DIR}/program_kernel32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/program_user32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/program_wgl.cpp
+)
