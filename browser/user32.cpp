@@ -17,11 +17,6 @@ WindowSystem& WindowState() {
     return Side().windowSystem;
 }
 
-LRESULT EnterProcedure(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
-                       LPARAM lParam) {
-    return procedure(window, message, wParam, lParam);
-}
-
 // The page's events that arrived while the game was away become messages to its window.
 void TakePageEvents() {
     uint32_t message = 0;
@@ -35,13 +30,6 @@ void TakePageEvents() {
 }
 
 }  // namespace
-
-namespace system_rules {
-
-// Procedures are entered directly.
-const WindowCalls kSideWindowCalls = {EnterProcedure, DestroyWindow};
-
-}  // namespace system_rules
 
 namespace browser {
 

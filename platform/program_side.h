@@ -31,8 +31,12 @@ struct ProgramSide {
 
 // ---- Defined by each side ----
 ProgramSide& Side();
-// The side's window procedure calls: entered directly, and its own DestroyWindow.
+
+// ---- Written once (program_user32.cpp) ----
+// Window procedures entered directly, and the side's own DestroyWindow.
 extern const WindowCalls kSideWindowCalls;
+
+// ---- Defined by each side ----
 // A new rendering context on the window of `deviceContext`, made by the side's OpenGL: its
 // number (1 or more), or 0 with the last error set.
 int CreateSideContext(HDC deviceContext);

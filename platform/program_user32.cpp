@@ -14,7 +14,19 @@ WindowSystem& Windows() {
     return Side().windowSystem;
 }
 
+LRESULT EnterProcedure(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
+    return procedure(window, message, wParam, lParam);
+}
+
 }  // namespace
+
+namespace system_rules {
+
+// Procedures are entered directly; DestroyWindow is the side's own.
+const WindowCalls kSideWindowCalls = {EnterProcedure, DestroyWindow};
+
+}  // namespace system_rules
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* windowClass) {
     return RegisterWindowClass(Windows(), windowClass, &Side().lastError);

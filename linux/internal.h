@@ -1,0 +1,45 @@
+// What the Linux side's modules share: the program side's state record (platform/
+// program_side.h), and the desktop (desktop.cpp), which SDL gives: the game window's desktop
+// window, its input, message boxes and OpenGL contexts.
+#pragma once
+
+#define SDL_MAIN_HANDLED  // the program's main is its own (main.cpp)
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "platform/program_side.h"
+
+namespace native {
+
+using namespace system_rules;  // the side's state (Side()) and Windows' error codes
+
+// The desktop's state: SDL, once started, and the game window's desktop window.
+struct Desktop {
+    bool started = false;
+    SDL_Window* window = nullptr;
+    HWND owner = nullptr;  // the window it shows
+    // Per virtual key: down, and pressed since GetAsyncKeyState last asked.
+    bool down[256] = {};
+    bool pressed[256] = {};
+    SDL_GLContext contexts[8] = {};  // by the side's context number; 0 is none
+    bool toldRenderer = false;
+};
+Desktop& TheDesktop();
+
+// SDL's video, with the one pixel format the side offers; false when there is no desktop.
+bool StartDesktop();
+void StopDesktop();
+// The desktop window for the game window `window`: hidden, with the title and the game's icon.
+bool OpenDesktopWindow(HWND window, const char* title, int width, int height);
+void CloseDesktopWindow();
+void ShowDesktopWindow(bool visible);
+void SizeDesktopWindow(int width, int height);
+// The desktop's input since the last call, as window messages for the game window.
+void TakeDesktopEvents(void (*post)(const MSG& msg));
+// GetAsyncKeyState's answer for the key.
+SHORT KeyState(int virtualKey);
+// A message box: its answer (IDOK, IDYES, IDNO), or 0 when none could be shown.
+int ShowBox(HWND owner, const char* caption, const char* text, UINT type);
+
+}  // namespace native

@@ -1,0 +1,45 @@
+// The Linux program: into the game's folder (its data/ beside the program, or where the package
+// installs it), then WinMain with what Windows would pass; WinMain's exit code is the process's.
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/win_main.h"
+#include "linux/internal.h"
+
+namespace {
+
+bool HasData(const std::string& folder) {
+    struct stat status;
+    return stat((folder + "/data").c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The game reads data/ below its working folder: the one beside the program (an unpacked
+// tarball, a build), else the package's (/usr/games/kelvo and /usr/share/games/kelvo/data).
+void EnterGameFolder() {
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length <= 0) {
+        return;
+    }
+    std::string folder(self, static_cast<size_t>(length));
+    folder.erase(folder.rfind('/'));
+    for (const std::string& candidate : {folder, folder + "/../share/games/kelvo"}) {
+        if (HasData(candidate) && chdir(candidate.c_str()) == 0) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    EnterGameFolder();
+    char commandLine[] = "";
+    const int exitCode =
+        WinMain(system_rules::SideHandle<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWDEFAULT);
+    native::StopDesktop();
+    return exitCode;
+}
