@@ -85,22 +85,27 @@ PROBE = r"""
 """
 
 
-def display_stand_in(hertz):
+def display_stand_in(hertz, every_tick=False):
     """A probe (after PROBE) that stands in for a display of `hertz`: requestAnimationFrame
     calls back on a steady schedule from timers, with the time of the frame's tick, and counts
-    the page's requests and its own frames."""
+    the page's requests and its own frames (`displayTime` is the last tick's). A display goes on
+    from the present after a stalled page; with `every_tick` it gives every tick instead, late
+    ones at once, so that the page sees the display's rate in the ticks' own time however slowly
+    a busy machine runs it."""
     return r"""
 (() => {
   const probe = window.__kelvoProbe;
-  const period = 1000 / %s;
+  const period = 1000 / %s, everyTick = %s;
   let waiting = [], tick = performance.now();
   probe.requests = 0;
   probe.animationFrames = 0;
+  probe.displayTime = tick;
   const frame = () => {
     tick += period;
     const now = performance.now();
-    if (tick < now - period) tick = now;  // a stalled page: the display goes on from here
+    if (!everyTick && tick < now - period) tick = now;  // a stalled page: the display goes on
     probe.animationFrames += 1;
+    probe.displayTime = tick;
     const due = waiting;
     waiting = [];
     for (const callback of due) callback(tick);
@@ -113,7 +118,7 @@ def display_stand_in(hertz):
   };
   setTimeout(frame, period);
 })();
-""" % hertz
+""" % (hertz, "true" if every_tick else "false")
 
 # The ball's place in each frame, from the game's own uploads: the first model matrix of a frame
 # (g_transform_localToWorld) is the ball's, drawn first; its translation is in elements 3, 7

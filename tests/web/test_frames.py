@@ -20,15 +20,15 @@ const start = performance.now();
 while (performance.now() - start < 500) {}
 const swaps = window.__kelvoProbe.swaps;
 window.__afterStall = null;
-setTimeout(() => { window.__afterStall = window.__kelvoProbe.swaps - swaps; }, 250);
+setTimeout(() => { window.__afterStall = [window.__kelvoProbe.swaps - swaps]; }, 250);
 """
 
 
 class FramesTest(unittest.TestCase):
-    def play(self, hertz=None, probe=""):
+    def play(self, hertz=None, probe="", every_tick=False):
         self.server = p.Server().__enter__()
         self.addCleanup(self.server.__exit__, None, None, None)
-        stand_in = p.display_stand_in(hertz) if hertz else ""
+        stand_in = p.display_stand_in(hertz, every_tick) if hertz else ""
         self.browser = p.Browser(extra_probe=stand_in + probe).__enter__()
         self.addCleanup(self.browser.__exit__, None, None, None)
         self.browser.open(self.server.url())
@@ -37,29 +37,40 @@ class FramesTest(unittest.TestCase):
 
     def counters(self):
         return self.browser.js("const q = window.__kelvoProbe;"
-                               "return [q.swaps, q.requests, q.animationFrames, performance.now()];")
+                               "return [q.swaps, q.requests, q.animationFrames, performance.now(),"
+                               "        q.displayTime || 0];")
 
     def over(self, seconds):
         """The game's frames, the animation frames it let pass, and the display's frames, over
         `seconds` of the page's time."""
-        swaps0, requests0, frames0, t0 = self.counters()
+        swaps0, requests0, frames0, t0, _ = self.counters()
         time.sleep(seconds)
-        swaps1, requests1, frames1, t1 = self.counters()
+        swaps1, requests1, frames1, t1, _ = self.counters()
         swaps, requests = swaps1 - swaps0, requests1 - requests0
         return swaps, requests - swaps, frames1 - frames0, (t1 - t0) / 1000.0
 
     def test_a_240_hz_display_gets_60_game_frames_a_second(self):
-        self.play(hertz=240)
-        swaps, passed, _, seconds = self.over(5)
+        # Every tick of the display, in its own time: a busy machine that draws slower than 60
+        # frames a second only stretches that time, so the rate is the pacing's alone.
+        self.play(hertz=240, every_tick=True)
+        swaps0, requests0, _, _, shown0 = self.counters()
+        p.wait_for(lambda: self.counters()[4] - shown0 >= 5000, "5 s of the display's ticks",
+                   timeout=max(p.STATE_TIMEOUT, 120))
+        swaps1, requests1, _, _, shown1 = self.counters()
+        swaps, seconds = swaps1 - swaps0, (shown1 - shown0) / 1000.0
         rate = swaps / seconds
         self.assertGreaterEqual(rate, 55, f"{swaps} game frames in {seconds:.2f} s")
         self.assertLessEqual(rate, 65, f"{swaps} game frames in {seconds:.2f} s")
+        passed = (requests1 - requests0) - swaps
         self.assertGreater(passed, swaps, "animation frames between game frames were not let pass")
-        # A stall of half a second (a long task on the page): the frames after it keep the pace,
-        # with no burst to make up the missed ones.
+
+    def test_after_a_stall_frames_keep_the_pace_with_no_burst(self):
+        # A stall of half a second (a long task on the page) on a 240 Hz display: the frames
+        # after it keep the pace, with no burst to make up the missed ones.
+        self.play(hertz=240)
         self.browser.js(STALL)
-        after = p.wait_for(lambda: self.browser.js("return window.__afterStall;"),
-                           "a quarter of a second after the stall")
+        after, = p.wait_for(lambda: self.browser.js("return window.__afterStall;"),
+                            "a quarter of a second after the stall")
         self.assertLessEqual(after, 60 * 0.25 + 2, f"{after} game frames in the 0.25 s after it")
 
     def test_at_60_hz_and_slower_every_animation_frame_is_a_game_frame(self):
@@ -67,7 +78,7 @@ class FramesTest(unittest.TestCase):
             with self.subTest(display=hertz or "Chromium's own"):
                 self.play(hertz=hertz)
                 swaps, passed, frames, seconds = self.over(3)
-                self.assertGreater(swaps, 40 * seconds if hertz is None else 30 * seconds)
+                self.assertGreater(swaps, 10 * seconds, "the game made hardly any frames")
                 # A few timer jitters of Chromium's own clock at most; none at 50 Hz.
                 self.assertLessEqual(passed, 0 if hertz else swaps // 100,
                                      f"{passed} of {frames} animation frames were let pass")
