@@ -2,6 +2,8 @@
 // visibility), the input that becomes window messages and the key table, message boxes, and
 // OpenGL contexts on the window. The system library files (user32.cpp, gdi_wgl.cpp) call these;
 // nothing here runs game code.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -81,6 +83,16 @@ bool StartDesktop() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "kelvo: %s\n", SDL_GetError());
+        return false;
+    }
+    // With no display SDL falls back to drawing off screen, where the game would play unseen
+    // and never end: unless that is asked for by name, there is no desktop.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr, "kelvo: no display to show the game on (is DISPLAY set?)\n");
+        SDL_Quit();
         return false;
     }
     // The one pixel format the side offers: 8 bits a channel with alpha, 24-bit depth,

@@ -46,8 +46,8 @@ int CreateSideContext(HDC) {
     }
     // SDL makes a new context current; wglCreateContext leaves the current one as it was.
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
-    SDL_GLContext context =
-        desktop.window == nullptr || number == kMostContexts ? nullptr : MakeContext(desktop.window);
+    const bool possible = desktop.window != nullptr && number != kMostContexts;
+    SDL_GLContext context = possible ? MakeContext(desktop.window) : nullptr;
     SDL_GL_MakeCurrent(desktop.window, previous);
     if (context == nullptr) {
         SetSideError(kErrorNotSupported);

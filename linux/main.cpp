@@ -33,13 +33,25 @@ void EnterGameFolder() {
     }
 }
 
+// WinMain's command line as Windows passes it: the arguments after the program's name, separated
+// by spaces, one with a space in it quoted.
+std::string CommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
+        line += (i > 1 ? " " : "") + (quote ? '"' + argument + '"' : argument);
+    }
+    return line;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     EnterGameFolder();
-    char commandLine[] = "";
-    const int exitCode =
-        WinMain(system_rules::SideHandle<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWDEFAULT);
+    std::string commandLine = CommandLine(argc, argv);
+    const int exitCode = WinMain(system_rules::SideHandle<HINSTANCE>(0x400000), nullptr,
+                                 commandLine.data(), SW_SHOWDEFAULT);
     native::StopDesktop();
     return exitCode;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-# Starts the built 64-bit game under Wine for scripts/run. With a reachable display it opens the
-# game there to be played; without one it runs it on a private Xvfb for a few seconds, saves a
-# screenshot and closes it. Reuses the end-to-end harness for Wine, Xvfb and clean-up.
+# Starts the built game for scripts/run: the 64-bit exe under Wine, or with --linux the native
+# Linux game. With a reachable display it opens the game there to be played; without one it runs
+# it on a private Xvfb for a few seconds, saves a screenshot and closes it. Reuses the end-to-end
+# harness for Wine, Xvfb and clean-up.
 import argparse
 import os
 import shutil
@@ -23,7 +24,9 @@ def display_reachable():
                           stderr=subprocess.DEVNULL).returncode == 0
 
 
-def play(exe):
+def play(exe, target):
+    if target == "linux":
+        return subprocess.run([str(exe)], cwd=exe.parent).returncode
     # A prefix of the game's own, kept between runs so that later starts are quick.
     prefix = ROOT / "build" / "wine-prefix"
     if not (prefix / ".kelvo-ready").exists():
@@ -34,15 +37,15 @@ def play(exe):
     return subprocess.run([harness.find_wine64(), exe.name], cwd=exe.parent, env=env).returncode
 
 
-def run_headless(exe, seconds, screenshot):
-    with harness.Game(str(exe)) as game:
+def run_headless(exe, target, seconds, screenshot):
+    with harness.Game(str(exe), target=target) as game:
         window = game.wait_window()
         _, area = game.gl_area(window)
         time.sleep(seconds)
         image_path = game.tmp / "screen.ppm"
         game.screenshot()
         screenshot.parent.mkdir(parents=True, exist_ok=True)
-        frame = game.geometry(window)  # the window with its client edge
+        frame = game.geometry(window)  # the window, with Wine's client edge
         crop = f"{frame.width}x{frame.height}+{frame.x}+{frame.y}"
         subprocess.run(["convert", str(image_path), "-crop", crop, "+repage", str(screenshot)],
                        check=True)
@@ -59,14 +62,16 @@ def run_headless(exe, seconds, screenshot):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("exe", type=Path)
+    parser.add_argument("--linux", action="store_true", help="the native Linux game, not an exe")
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--screenshot", type=Path, default=ROOT / "build" / "screenshot.png")
     parser.add_argument("--headless", action="store_true", help="use Xvfb even with a display")
     args = parser.parse_args()
     exe = args.exe.resolve()
+    target = "linux" if args.linux else "wine"
     if not args.headless and display_reachable():
-        return play(exe)
-    return run_headless(exe, args.seconds, args.screenshot)
+        return play(exe, target)
+    return run_headless(exe, target, args.seconds, args.screenshot)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-# End-to-end harness: runs the Windows build of the game under wine64 on a private
-# Xvfb display and drives it with xdotool/xprop/xwininfo/ImageMagick.
+# End-to-end harness: runs the game on a private Xvfb display and drives it with
+# xdotool/xprop/xwininfo/ImageMagick: the Windows build under wine64, or the native Linux build
+# (KELVO_E2E_TARGET=linux) through the same calls.
 # Used by every test under tests/e2e/ (shell, data files, ball movement, camera keys).
 """Usage:
 
@@ -7,7 +8,7 @@
         win = game.wait_window()
         game.key(win, "Escape")
         box = game.wait_window(harness.QUIT_CAPTION)
-        ...
+        game.answer(box, "Yes")
         assert game.wait_exit() == 1
 
 `python3 harness.py --build-prefix` builds the cached Wine prefix template only;
@@ -32,10 +33,6 @@ from pathlib import Path
 TITLE = "[Orin]'s Kelvo Game"
 QUIT_CAPTION = "Exit Program?"
 CLIENT_SIZE = (800, 600)
-# Without a window manager the top-level X window is the client area plus
-# the 2-pixel client edge on each side; the GL drawing area is its child.
-TOPLEVEL_SIZE = (804, 604)
-CLIENT_OFFSET = (2, 2)
 
 REPO_ROOT = Path(__file__).resolve().parents[2]
 DLL_OVERRIDES = "mscoree,mshtml,winemenubuilder.exe=d"
@@ -328,9 +325,12 @@ class Xvfb:
                 continue
             w, h = self.size
             # -wr: a white root, so black in the game's area can only come from the game.
+            # -noreset: when its last client goes (a native game that ends often is), a server
+            # resets, and refuses connections meanwhile; this one stays as it is.
             with open(self.log_path, "ab") as logf:
                 self.proc = subprocess.Popen(
-                    ["Xvfb", f":{n}", "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp", "-wr"],
+                    ["Xvfb", f":{n}", "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp", "-wr",
+                     "-noreset"],
                     stdin=subprocess.DEVNULL, stdout=logf, stderr=logf,
                     preexec_fn=_die_with_parent)
             self.display = f":{n}"
@@ -401,6 +401,14 @@ class Image:
 
     def is_uniform(self, color):
         return self.data == bytes(color) * (self.width * self.height)
+
+    def contains(self, color):
+        """Whether any pixel shows `color`."""
+        want = bytes(color)
+        i = self.data.find(want)
+        while i >= 0 and i % 3:
+            i = self.data.find(want, i + 1)
+        return i >= 0
 
     def digest(self):
         """A short fingerprint of the pixels: equal pictures, equal digests."""
@@ -510,11 +518,9 @@ def _ere_escape(text):
     return "".join("\\" + c if c in r".[]()*+?{}|^$\\" else c for c in text)
 
 
-_DEBUGSTR = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
-
-
 def decode_debugstr(escaped):
-    """Undoes Wine's escaping of OutputDebugStringA text (\\n, \\t, \\xNN, ...)."""
+    """Undoes the escaping of OutputDebugStringA text on stderr, Wine's and the native game's
+    (\\n, \\t, \\xNN, ...)."""
     simple = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"'}
     out, i = [], 0
     while i < len(escaped):
@@ -533,6 +539,321 @@ def decode_debugstr(escaped):
         out.append(c)
         i += 1
     return "".join(out)
+
+
+# ---------------------------------------------------------------- the X tools
+
+# How long `xdotool windowfocus --sync` may wait for SDL's window before a plain request.
+FOCUS_SYNC_TIMEOUT = 5.0
+
+# Asks a window to close as a window manager's close control does: the WM_DELETE_WINDOW protocol
+# message (`xdotool windowclose` would destroy the window instead of asking).
+_CLOSE_REQUEST = """
+import sys
+from Xlib import X, display
+from Xlib.protocol import event
+d = display.Display()
+w = d.create_resource_object("window", int(sys.argv[1]))
+w.send_event(event.ClientMessage(window=w, client_type=d.intern_atom("WM_PROTOCOLS"),
+    data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])))
+d.flush()
+d.close()
+"""
+# python-xlib comes as a Debian package (python3-xlib), for Debian's Python.
+XLIB_PYTHON = "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else sys.executable
+
+
+class XTools:
+    """The X tools on one private display, for a Game or a run Session: window facts, input and
+    screenshots. Users set `x_env` (its DISPLAY), `target` (how the game's windows look there)
+    and `tmp` (where screenshots go)."""
+
+    def x(self, *args, check=True, timeout=TOOL_TIMEOUT):
+        return run(list(args), env=self.x_env, check=check, timeout=timeout)
+
+    def prop(self, win, name):
+        """The decoded value of a window property, or None when it is not set."""
+        out = self.x("xprop", "-id", str(win), name, check=False)
+        line = out.stdout.strip()
+        if out.returncode != 0 or "not found" in line or "no such atom" in line or " = " not in line:
+            return None
+        return _xprop_value(line)
+
+    def transient_for(self, win):
+        """The window this one belongs to (Wine sets it from the Windows owner), or None."""
+        out = self.x("xprop", "-id", str(win), "WM_TRANSIENT_FOR", check=False).stdout
+        m = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(m.group(1), 16) if m else None
+
+    def window_pid(self, win):
+        v = self.prop(win, "_NET_WM_PID")
+        return int(v) if v and v.isdigit() else None
+
+    def windows_named(self, name, pid):
+        """The X windows of process `pid` whose name is exactly `name` (ids are reused across
+        runs, so the process must match too)."""
+        return self.target.windows_named(self, name, pid)
+
+    def geometry(self, win, check=True):
+        out = self.x("xwininfo", "-id", str(win), check=check)
+        if out.returncode != 0:
+            return None
+        f = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(.*)$", out.stdout, re.M))
+        try:
+            return Geometry(int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
+                            int(f["Width"]), int(f["Height"]), f["Map State"] == "IsViewable")
+        except KeyError:
+            raise HarnessError(f"cannot parse xwininfo output:\n{out.stdout}") from None
+
+    def children(self, win):
+        """Direct child windows as [(id, (width, height), (x, y) relative to parent)]."""
+        out = self.x("xwininfo", "-children", "-id", str(win))
+        kids = []
+        for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s",
+                             out.stdout, re.M):
+            kids.append((int(m.group(1), 16), (int(m.group(2)), int(m.group(3))),
+                         (int(m.group(4)), int(m.group(5)))))
+        return kids
+
+    # -- input
+
+    def focus(self, win):
+        self.target.focus(self, win)
+
+    def key(self, win, *keys, delay_ms=50):
+        """Focuses the window, then types keys (xdotool names, e.g. 'Escape', 'alt+F4')."""
+        self.focus(win)
+        self.x("xdotool", "key", "--delay", str(delay_ms), *keys)
+
+    def keydown(self, win, *keys):
+        self.focus(win)
+        self.x("xdotool", "keydown", *keys)
+
+    def keyup(self, win, *keys):
+        self.focus(win)
+        self.x("xdotool", "keyup", *keys)
+
+    def click(self, win, x, y, button=1):
+        """Clicks at (x, y) relative to the window's top-left corner."""
+        g = self.geometry(win)
+        ax, ay = g.x + x, g.y + y
+        self.x("xdotool", "mousemove", str(ax), str(ay))
+
+        def there():
+            out = self.x("xdotool", "getmouselocation", "--shell").stdout
+            loc = dict(line.split("=", 1) for line in out.split())
+            return loc.get("X") == str(ax) and loc.get("Y") == str(ay)
+        poll(f"pointer at {ax},{ay}", there, TOOL_TIMEOUT)
+        self.x("xdotool", "click", str(button))
+
+    def answer(self, box, button):
+        """Answers a message box with its button "Yes", "No" or "OK", as a player would."""
+        self.target.answer(self, box, button)
+
+    def close(self, win):
+        """The window's close control: asks the game to close its window."""
+        self.x(XLIB_PYTHON, "-c", _CLOSE_REQUEST, str(win))
+
+    # -- pixels
+
+    def screenshot(self, name="screen"):
+        """The whole screen as an Image. The PPM is written to <temp dir>/<name>.ppm
+        (overwritten by the next shot of that name; KELVO_E2E_KEEP=1 keeps the folder)."""
+        path = self.tmp / f"{name}.ppm"
+        self.x("import", "-window", "root", "-depth", "8", f"ppm:{path}", timeout=60)
+        return read_ppm(path)
+
+    def area_image(self, area):
+        """A screenshot of a screen area (anything with absolute x, y, width, height)."""
+        return self.screenshot().crop(area.x, area.y, area.width, area.height)
+
+    def window_image(self, win):
+        """What the screen shows inside a window (cut out of a full screenshot, so child
+        windows such as the GL area are included)."""
+        g = self.geometry(win)
+        return self.screenshot().crop(g.x, g.y, g.width, g.height)
+
+
+def button_faces(image):
+    """The button faces of a message box's picture, left to right, as (x, y, width, height):
+    the runs of columns in its lower half where the colour most common there after the box's
+    own (its corner's) shows."""
+    top = image.height // 2
+    lower = image.crop(0, top, image.width, image.height - top)
+    background = image.pixel(0, 0)
+    counts = lower.colors()
+    counts.pop(background, None)
+    if not counts:
+        return []
+    face = max(counts, key=counts.get)
+    columns = [[y for y in range(lower.height) if lower.pixel(x, y) == face]
+               for x in range(lower.width)]
+    faces, start = [], None
+    for x in range(lower.width + 1):
+        if x < lower.width and columns[x]:
+            start = x if start is None else start
+        elif start is not None:
+            rows = [y for c in columns[start:x] for y in c]
+            faces.append((start, top + min(rows), x - start, max(rows) - min(rows) + 1))
+            start = None
+    return faces
+
+
+# ---------------------------------------------------------------- what runs the game
+
+@dataclass
+class DebugMessage:
+    text: str
+    cut: bool  # shortened on its way out (Wine cuts long ones): only its start is known
+
+
+class WineTarget:
+    """The Windows exe under wine64, with a copy of the prefix template per game: debugger
+    output from Wine's debugstr channel, a crash from Wine's report; Wine stamps each X window
+    with the process's PID."""
+    name = "wine"
+    program_variable = "KELVO_EXE"
+    program_text = "KelvoGame.exe"
+    # Without a window manager the top-level X window is the client area plus the 2-pixel
+    # client edge on each side; the GL drawing area is its child.
+    toplevel_size = (804, 604)
+    client_offset = (2, 2)
+    # Wine's wgl channel names the GL implementation it finds when the game first asks for it.
+    renderer_env = {"WINEDEBUG": "-all,+debugstr,+wgl"}
+    _debug = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
+    _gl_info = re.compile(r"InitOpenglInfo GL (renderer|version)\s*: (.*)\.$", re.M)
+    # The letters of a Windows box's buttons.
+    _answer_keys = {"Yes": "y", "No": "n", "OK": "Return"}
+
+    def debug_messages(self, text):
+        return [DebugMessage(decode_debugstr(m.group(1)), bool(m.group(2)))
+                for m in map(self._debug.match, text.splitlines()) if m]
+
+    def crash_report(self, text, status):
+        """Wine's report of an unhandled exception, or '' when there was none."""
+        for marker in ("Unhandled exception", "page fault", "Backtrace:"):
+            i = text.find(marker)
+            if i >= 0:
+                return text[i:i + 2000]
+        return ""
+
+    def gl_info(self, text):
+        return {m.group(1): m.group(2) for m in self._gl_info.finditer(text)}
+
+    def windows_named(self, tools, name, pid):
+        out = tools.x("xdotool", "search", "--name", "^" + _ere_escape(name) + "$", check=False)
+        return [int(wid) for wid in out.stdout.split()
+                if tools.prop(wid, "WM_NAME") == name and tools.window_pid(wid) == pid]
+
+    def belongs_to(self, tools, win, pid):
+        return tools.window_pid(win) == pid
+
+    def drawing_area(self, tools, win):
+        """The child window the game draws into (its largest), or None before Wine makes it
+        (when GL is set up, which may be after the window is shown)."""
+        kids = tools.children(win)
+        return max(kids, key=lambda k: k[1][0] * k[1][1])[0] if kids else None
+
+    def focus(self, tools, win):
+        tools.x("xdotool", "windowfocus", "--sync", str(win))
+
+    def answer(self, tools, box, button):
+        tools.key(box, self._answer_keys[button])
+
+
+class LinuxTarget:
+    """The native game on SDL2 and the system's OpenGL: the process is the program itself;
+    its debugger output is on stderr, a line a call, and a crash is death by a signal. SDL
+    stamps the game's window with its PID, not the message boxes, which a forked child of the
+    game shows, owned (WM_TRANSIENT_FOR) by the game window when the game names it."""
+    name = "linux"
+    program_variable = "KELVO_LINUX_GAME"
+    program_text = "the native game (build/linux/kelvo)"
+    # SDL's window is the client area itself, and the game draws into it: no edge, no child.
+    toplevel_size = CLIENT_SIZE
+    client_offset = (0, 0)
+    renderer_env = {}  # the game names its OpenGL itself, once, as it starts
+    # Control bytes and backslashes escaped as in C, so a message is one line, and whole.
+    _debug = re.compile(r"^debug: (.*)$")
+    _gl_info = re.compile(r"^kelvo: OpenGL (?P<version>.*?) on (?P<renderer>.*)$", re.M)
+    # What a sanitizer or the C++ runtime writes when the program ends by its own fault.
+    _crash_markers = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: ",
+                      "terminate called")
+    # A box's buttons, left to right: (the button's place, how many the box has).
+    _buttons = {"Yes": (0, 2), "No": (1, 2), "OK": (0, 1)}
+
+    def debug_messages(self, text):
+        return [DebugMessage(decode_debugstr(m.group(1)), False)
+                for m in map(self._debug.match, text.splitlines()) if m]
+
+    def crash_report(self, text, status):
+        """The signal that ended the game (status -N) or a runtime's report, or ''."""
+        lines = [line for line in text.splitlines() if not self._debug.match(line)]
+        if status is not None and status < 0:
+            return (f"the game died of {signal.Signals(-status).name}; its output ended:\n" +
+                    "\n".join(lines[-20:]))
+        for i, line in enumerate(lines):
+            if any(marker in line for marker in self._crash_markers):
+                return "\n".join(lines[i:i + 30])
+        return ""
+
+    def gl_info(self, text):
+        m = self._gl_info.search(text)
+        return m.groupdict() if m else {}
+
+    def windows_named(self, tools, name, pid):
+        # `xdotool search --name` does not match the boxes' UTF-8 names: xwininfo lists them.
+        out = tools.x("xwininfo", "-root", "-children")
+        ids = [int(m, 16) for m in
+               re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(name) + '":', out.stdout, re.M)]
+        return [w for w in ids
+                if tools.prop(w, "WM_NAME") == name and self.belongs_to(tools, w, pid)]
+
+    def belongs_to(self, tools, win, pid):
+        """The game's own window, or a box: no PID, owned by the game's window or by none
+        (only the game shows windows on its private display)."""
+        found = tools.window_pid(win)
+        if found is not None:
+            return found == pid
+        owner = tools.transient_for(win)
+        return owner is None or tools.window_pid(owner) == pid
+
+    def drawing_area(self, tools, win):
+        return win
+
+    def focus(self, tools, win):
+        # Without a window manager `--sync` can wait for ever: a bounded wait, then a request.
+        try:
+            tools.x("xdotool", "windowfocus", "--sync", str(win), timeout=FOCUS_SYNC_TIMEOUT)
+        except WaitTimeout:
+            tools.x("xdotool", "windowfocus", str(win))
+
+    def answer(self, tools, box, button):
+        # SDL's box has no letters for its buttons, and Return takes only the default: the
+        # button is clicked, found on the box's picture once it is drawn.
+        place, count = self._buttons[button]
+        seen = []
+
+        def faces():
+            seen[:] = [button_faces(tools.window_image(box))]
+            return seen[0] if len(seen[0]) == count else None
+        try:
+            x, y, w, h = poll(f"the {count} button(s) of box {box:#x}", faces, STATE_TIMEOUT,
+                              0.2)[place]
+        except WaitTimeout as e:
+            raise WaitTimeout(f"{e}; button faces seen: {seen[0] if seen else 'none'}") from None
+        tools.click(box, x + w // 2, y + h // 2)
+
+
+TARGETS = {target.name: target for target in (WineTarget(), LinuxTarget())}
+
+
+def target_named(name=None):
+    """The target of that name; without one, KELVO_E2E_TARGET's (Wine when unset)."""
+    name = name or os.environ.get("KELVO_E2E_TARGET") or "wine"
+    if name not in TARGETS:
+        raise HarnessError(f"unknown target {name!r} (KELVO_E2E_TARGET): one of {sorted(TARGETS)}")
+    return TARGETS[name]
 
 
 # ---------------------------------------------------------------- the game
@@ -561,25 +882,34 @@ def _sweep_stale_runs(wineserver):
             continue  # kept on purpose, or not ours
         if _alive(owner):
             continue
-        log(f"removing {d} left by killed test process {owner}")
         if (d / "prefix").is_dir():
+            if wineserver is None:
+                continue  # left to a run that knows its Wine
+            log(f"removing {d} left by killed test process {owner}")
             stop_prefix(d / "prefix", wineserver)
+        else:
+            log(f"removing {d} left by killed test process {owner}")
         shutil.rmtree(d, ignore_errors=True)
 
 
-class Game:
-    """Context manager: Xvfb + private prefix + the game running from a scratch copy.
+class Game(XTools):
+    """Context manager: Xvfb, the game running from a scratch copy, and for Wine a private
+    prefix. `target` is "wine" or "linux" (default: KELVO_E2E_TARGET, else Wine); `exe` the
+    program (default: KELVO_EXE for Wine, KELVO_LINUX_GAME for the native game).
 
     Everything it started is ended on exit, also when the test fails or times out."""
 
     def __init__(self, exe=None, args=(), copy_data=True, timeout=TEST_TIMEOUT, prepare=None,
-                 env=None):
-        exe = exe or os.environ.get("KELVO_EXE")
+                 env=None, target=None):
+        self.target = target_named(target)
+        exe = exe or os.environ.get(self.target.program_variable)
         if not exe:
-            raise HarnessError("set KELVO_EXE to the path of KelvoGame.exe")
+            raise HarnessError(f"set {self.target.program_variable} to the path of "
+                               f"{self.target.program_text}")
         self.exe = Path(exe).resolve()
         if not self.exe.is_file():
             raise HarnessError(f"{self.exe} does not exist")
+        self.wine = self.target.name == "wine"
         self.args = list(args)
         self.copy_data = copy_data
         self.prepare = prepare  # called with the game's folder before it starts, to change data
@@ -588,6 +918,7 @@ class Game:
         self.tmp = None
         self.xvfb = None
         self.proc = None
+        self.killed = False  # ended by the clean-up, not by itself
         self.prefix = None
         self.wineserver = None
         self.seen_window = False
@@ -596,12 +927,13 @@ class Game:
     # -- lifecycle
 
     def __enter__(self):
-        if WIN32_ENV is not None:
+        if self.wine and WIN32_ENV is not None:
             require_win32_env()
         self._install_handlers()
         try:
-            # Building the shared prefix may take minutes; it is not charged to the test.
-            self.template = ensure_prefix_template()
+            if self.wine:
+                # Building the shared prefix may take minutes; it is not charged to the test.
+                self.template = ensure_prefix_template()
             signal.setitimer(signal.ITIMER_REAL, self.timeout)
             self._start()
         except BaseException:
@@ -623,13 +955,15 @@ class Game:
             self._old_handlers[sig] = signal.signal(sig, handler)
 
     def _start(self):
-        wine64 = find_wine64()
-        self.wineserver = find_wineserver(wine64)
+        if self.wine:
+            wine64 = find_wine64()
+            self.wineserver = find_wineserver(wine64)
         _sweep_stale_runs(self.wineserver)
         self.tmp = Path(tempfile.mkdtemp(prefix=RUN_DIR_PREFIX, dir=temp_root()))
         (self.tmp / "owner.pid").write_text(str(os.getpid()))
-        self.prefix = self.tmp / "prefix"
-        run(["cp", "-a", str(self.template), str(self.prefix)], timeout=300)
+        if self.wine:
+            self.prefix = self.tmp / "prefix"
+            run(["cp", "-a", str(self.template), str(self.prefix)], timeout=300)
         self.game_dir = self.tmp / "game"
         self.game_dir.mkdir()
         shutil.copy2(self.exe, self.game_dir / self.exe.name)
@@ -642,23 +976,28 @@ class Game:
         self.display = self.xvfb.display
         self.x_env = _clean_env()
         self.x_env["DISPLAY"] = self.display
-        self.loader = game_loader(wine64, self.exe)
+        self.loader = game_loader(wine64, self.exe) if self.wine else None
         self.launches = 0
         self._launch()
+
+    def _command_and_env(self):
+        if self.wine:
+            return (wine_command([self.loader, self.exe.name] + self.args, cwd=self.game_dir),
+                    wine_env(self.prefix, self.display))
+        return [str(self.game_dir / self.exe.name)] + self.args, dict(self.x_env)
 
     def _launch(self):
         self.launches += 1
         self.stdout_path = self.tmp / f"game{self.launches}.stdout"
         self.stderr_path = self.tmp / f"game{self.launches}.stderr"
+        command, env = self._command_and_env()
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             # Own session: the kill in cleanup reaches only this game's process group.
             self.proc = subprocess.Popen(
-                wine_command([self.loader, self.exe.name] + self.args, cwd=self.game_dir),
-                cwd=self.game_dir,
-                env={**wine_env(self.prefix, self.display), **self.env}, stdin=subprocess.DEVNULL,
+                command, cwd=self.game_dir, env={**env, **self.env}, stdin=subprocess.DEVNULL,
                 stdout=out, stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
-        # The loader (and in the chroot every step that leads to it) execs the game in the
-        # same process, so this is the PID Wine writes into _NET_WM_PID.
+        # Wine's loader (and in the chroot every step that leads to it) execs the game in the
+        # same process, so this is the PID written into _NET_WM_PID.
         self.pid = self.proc.pid
         log(f"started {self.exe.name} pid {self.pid} on {self.display}")
 
@@ -667,7 +1006,8 @@ class Game:
         output, no crash report, no window: every way the game ends writes one of these or
         needs its window), which is Wine failing to start it on a busy machine: it is started
         again, twice at most."""
-        if self.debug_messages() or self.crash_report() or self.launches > WINE_START_RETRIES:
+        if not self.wine or self.debug_messages() or self.crash_report() or \
+                self.launches > WINE_START_RETRIES:
             return False
         log(f"Wine did not start the game (exit status {self.proc.returncode}); its output "
             f"ended:\n{self.stderr_text()[-1000:]}\nstarting it again")
@@ -698,11 +1038,14 @@ class Game:
                 f"stderr tail:\n{tail}")
 
     def _kill_game(self):
+        # The whole group: it holds the child that shows the native game's box, which the game
+        # waits for. Only while the game runs: once it has ended, its number may be another's.
         if self.proc and self.proc.poll() is None:
             try:
                 os.killpg(self.proc.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+            self.killed = True
             self.proc.wait(10)
 
     def _stop_prefix(self):
@@ -724,7 +1067,8 @@ class Game:
         return self.proc.poll() is None
 
     def wait_exit(self, timeout=STATE_TIMEOUT):
-        """Waits for the game to end; returns its exit status (Windows -1 is 255)."""
+        """Waits for the game to end; returns its exit status (Windows -1 is 255; death by a
+        signal N is -N)."""
         poll("the game to exit", lambda: not self.running(), timeout)
         return self.proc.returncode
 
@@ -736,12 +1080,7 @@ class Game:
 
     def debug_messages(self):
         """The game's OutputDebugStringA texts so far, in order (long ones cut by Wine)."""
-        msgs = []
-        for line in self.stderr_text().splitlines():
-            m = _DEBUGSTR.match(line)
-            if m:
-                msgs.append(decode_debugstr(m.group(1)))
-        return msgs
+        return [m.text for m in self.target.debug_messages(self.stderr_text())]
 
     def wait_debug(self, pattern, timeout=STATE_TIMEOUT):
         """Waits for a debug message matching the regex; returns the match."""
@@ -767,46 +1106,21 @@ class Game:
                            f"running; stderr:\n{self.stderr_text()[-2000:]}")
 
     def crash_report(self):
-        """Wine's report of an unhandled exception, or '' when there was none."""
-        text = self.stderr_text()
-        for marker in ("Unhandled exception", "page fault", "Backtrace:"):
-            i = text.find(marker)
-            if i >= 0:
-                return text[i:i + 2000]
-        return ""
+        """The report of a crash (Wine's, or the signal that ended the native game), or ''
+        when there was none."""
+        status = None if self.proc is None or self.killed else self.proc.poll()
+        return self.target.crash_report(self.stderr_text(), status)
+
+    def gl_info(self):
+        """{'renderer': ..., 'version': ...} of the OpenGL the game got, as far as reported
+        (Wine's wgl channel must be on: target.renderer_env)."""
+        return self.target.gl_info(self.stderr_text())
 
     # -- X windows
 
-    def x(self, *args, check=True, timeout=TOOL_TIMEOUT):
-        return run(list(args), env=self.x_env, check=check, timeout=timeout)
-
-    def prop(self, win, name):
-        """The decoded value of a window property, or None when it is not set."""
-        out = self.x("xprop", "-id", str(win), name, check=False)
-        line = out.stdout.strip()
-        if out.returncode != 0 or "not found" in line or "no such atom" in line or " = " not in line:
-            return None
-        return _xprop_value(line)
-
-    def transient_for(self, win):
-        """The window this one belongs to (Wine sets it from the Windows owner), or None."""
-        out = self.x("xprop", "-id", str(win), "WM_TRANSIENT_FOR", check=False).stdout
-        m = re.search(r"window id # (0x[0-9a-f]+)", out)
-        return int(m.group(1), 16) if m else None
-
-    def window_pid(self, win):
-        v = self.prop(win, "_NET_WM_PID")
-        return int(v) if v and v.isdigit() else None
-
     def find_windows(self, name):
-        """This game's X windows whose name is exactly `name` (ids are reused across runs,
-        so the PID must match too)."""
-        out = self.x("xdotool", "search", "--name", "^" + _ere_escape(name) + "$", check=False)
-        found = []
-        for wid in out.stdout.split():
-            if self.prop(wid, "WM_NAME") == name and self.window_pid(wid) == self.pid:
-                found.append(int(wid))
-        return found
+        """This game's X windows whose name is exactly `name`."""
+        return self.windows_named(name, self.pid)
 
     def wait_window(self, name=TITLE, timeout=WINDOW_TIMEOUT):
         """Waits for a mapped window of this game named exactly `name`; returns its id."""
@@ -831,34 +1145,13 @@ class Game:
             return g is None or not g.mapped
         poll(f"window {win:#x} to go away", gone, timeout, 0.2)
 
-    def geometry(self, win, check=True):
-        out = self.x("xwininfo", "-id", str(win), check=check)
-        if out.returncode != 0:
-            return None
-        f = dict(re.findall(r"^\s*([A-Za-z -]+):\s+(.*)$", out.stdout, re.M))
-        try:
-            return Geometry(int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
-                            int(f["Width"]), int(f["Height"]), f["Map State"] == "IsViewable")
-        except KeyError:
-            raise HarnessError(f"cannot parse xwininfo output:\n{out.stdout}") from None
-
-    def children(self, win):
-        """Direct child windows as [(id, (width, height), (x, y) relative to parent)]."""
-        out = self.x("xwininfo", "-children", "-id", str(win))
-        kids = []
-        for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s",
-                             out.stdout, re.M):
-            kids.append((int(m.group(1), 16), (int(m.group(2)), int(m.group(3))),
-                         (int(m.group(4)), int(m.group(5)))))
-        return kids
-
     def mapped_toplevels(self):
         """Ids of this game's viewable children of the root window."""
         out = self.x("xwininfo", "-root", "-children")
         ids = [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", out.stdout, re.M)]
         return [w for w in ids
-                if self.window_pid(w) == self.pid and (g := self.geometry(w, check=False))
-                and g.mapped]
+                if self.target.belongs_to(self, w, self.pid) and
+                (g := self.geometry(w, check=False)) and g.mapped]
 
     def wait_toplevels(self, timeout=WINDOW_TIMEOUT):
         """Waits until the game shows at least one top-level window; returns their ids."""
@@ -874,31 +1167,14 @@ class Game:
         return poll(f"a window of pid {self.pid}", find, timeout, 0.2)
 
     def gl_area(self, win, timeout=WINDOW_TIMEOUT):
-        """The child window the game draws into (its largest), as (id, absolute Geometry).
-        Wine creates it when GL is set up, which may be after the window is shown."""
-        def find():
-            kids = self.children(win)
-            return max(kids, key=lambda k: k[1][0] * k[1][1])[0] if kids else None
-        wid = poll(f"the GL child window of {win:#x}", find, timeout, 0.2)
+        """The window the game draws into, as (id, absolute Geometry): under Wine the largest
+        child of the game window, made when GL is set up (which may be after the window is
+        shown); the native game draws into its window itself."""
+        wid = poll(f"the GL drawing area of {win:#x}",
+                   lambda: self.target.drawing_area(self, win), timeout, 0.2)
         return wid, self.geometry(wid)
 
     # -- input
-
-    def focus(self, win):
-        self.x("xdotool", "windowfocus", "--sync", str(win))
-
-    def key(self, win, *keys, delay_ms=50):
-        """Focuses the window, then types keys (xdotool names, e.g. 'Escape', 'alt+F4')."""
-        self.focus(win)
-        self.x("xdotool", "key", "--delay", str(delay_ms), *keys)
-
-    def keydown(self, win, *keys):
-        self.focus(win)
-        self.x("xdotool", "keydown", *keys)
-
-    def keyup(self, win, *keys):
-        self.focus(win)
-        self.x("xdotool", "keyup", *keys)
 
     def hold(self, win, key, seconds):
         """Holds a key for a time (movement keys read with GetAsyncKeyState). Whether any frame
@@ -935,31 +1211,7 @@ class Game:
             f"{time.monotonic() - started:.1f} s gave {value}")
         return value
 
-    def click(self, win, x, y, button=1):
-        """Clicks at (x, y) relative to the window's top-left corner."""
-        g = self.geometry(win)
-        ax, ay = g.x + x, g.y + y
-        self.x("xdotool", "mousemove", str(ax), str(ay))
-
-        def there():
-            out = self.x("xdotool", "getmouselocation", "--shell").stdout
-            loc = dict(line.split("=", 1) for line in out.split())
-            return loc.get("X") == str(ax) and loc.get("Y") == str(ay)
-        poll(f"pointer at {ax},{ay}", there, TOOL_TIMEOUT)
-        self.x("xdotool", "click", str(button))
-
     # -- pixels
-
-    def screenshot(self, name="screen"):
-        """The whole screen as an Image. The PPM is written to <temp dir>/<name>.ppm
-        (overwritten by the next shot of that name; KELVO_E2E_KEEP=1 keeps the folder)."""
-        path = self.tmp / f"{name}.ppm"
-        self.x("import", "-window", "root", "-depth", "8", f"ppm:{path}", timeout=60)
-        return read_ppm(path)
-
-    def area_image(self, area):
-        """A screenshot of a screen area (anything with absolute x, y, width, height)."""
-        return self.screenshot().crop(area.x, area.y, area.width, area.height)
 
     def _wait_measure(self, image, measure, accept, what, timeout):
         seen = []
@@ -1015,12 +1267,6 @@ class Game:
         except WaitTimeout as e:
             common = sorted(seen.items(), key=lambda kv: -kv[1])[:5]
             raise WaitTimeout(f"{e}; most common colours (rgb: pixels): {common}") from None
-
-    def window_image(self, win):
-        """What the screen shows inside a window (cut out of a full screenshot, so child
-        windows such as the GL area are included)."""
-        g = self.geometry(win)
-        return self.screenshot().crop(g.x, g.y, g.width, g.height)
 
 
 def list_tests():

@@ -1,8 +1,7 @@
-# The game on each of the OpenGL drivers that Mesa offers Wine here: the still picture matches
-# the reference on every one, the renderer is the one asked for (a driver that silently falls
-# back to another would otherwise pass unseen), and Alt+F4 ends the game with 0. With Mesa's
-# debug checks on, none of the game's calls is reported as an error.
-import re
+# The game on each of the OpenGL drivers that Mesa offers here (to Wine, or to the native game):
+# the still picture matches the reference on every one, the renderer is the one asked for (a
+# driver that silently falls back to another would otherwise pass unseen), and Alt+F4 ends the
+# game with 0. With Mesa's debug checks on, none of the game's calls is reported as an error.
 import unittest
 
 import harness as h
@@ -15,16 +14,10 @@ DRIVERS = {
     "softpipe": ({"GALLIUM_DRIVER": "softpipe"}, "softpipe"),
     "zink": ({"MESA_LOADER_DRIVER_OVERRIDE": "zink", "LIBGL_ALWAYS_SOFTWARE": "1"}, "zink ("),
 }
-# Wine's wgl channel names the GL implementation it finds when the game first asks for OpenGL;
+# The renderer as the target reports it (Wine's wgl channel, or the native game's own line);
 # MESA_DEBUG=1 makes Mesa report every call that raises a GL error, on stderr.
-CHECKED = {"WINEDEBUG": "-all,+debugstr,+wgl", "MESA_DEBUG": "1"}
-_GL_INFO = re.compile(r"InitOpenglInfo GL (renderer|version)\s*: (.*)\.$", re.M)
+CHECKED = {**h.target_named().renderer_env, "MESA_DEBUG": "1"}
 USER_ERROR = "Mesa: User error"
-
-
-def gl_info(game):
-    """{'renderer': ..., 'version': ...} as Wine's wgl channel reported them."""
-    return {m.group(1): m.group(2) for m in _GL_INFO.finditer(game.stderr_text())}
 
 
 def user_errors(game):
@@ -43,7 +36,7 @@ class DriverTest(unittest.TestCase):
             game.click(win, gl.x - top.x + gl.width // 2, gl.y - top.y + gl.height // 2)
             game.key(win, "alt+F4")
             self.assertEqual(game.wait_exit(), 0)
-            self.assertTrue(gl_info(game).get("renderer"), "Wine reported no GL renderer")
+            self.assertTrue(game.gl_info().get("renderer"), "no GL renderer was reported")
             self.assertEqual(user_errors(game), [])
 
 
@@ -52,7 +45,7 @@ def _driver_test(environment, renderer):
         with h.Game(env={**CHECKED, **environment}) as game:
             win = game.wait_window()
             gl = game.wait_drawn(win)
-            info = gl_info(game)
+            info = game.gl_info()
             self.assertTrue(info.get("renderer", "").startswith(renderer),
                             f"the driver asked for is not the one used: {info}")
             h.log(f"GL {info['version']} on {info['renderer']}")

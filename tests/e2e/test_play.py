@@ -97,7 +97,7 @@ class PlayTest(unittest.TestCase):
                 game.x("xdotool", "keyup", key)
             game.key(win, "alt+F4")
             self.assertEqual(game.wait_exit(), 0)
-            self.assertEqual(game.crash_report(), "", "Wine reported a crash")
+            self.assertEqual(game.crash_report(), "", "the game crashed")
 
 
 if __name__ == "__main__":

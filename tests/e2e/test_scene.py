@@ -113,7 +113,7 @@ def _damage_test(damage, message, starts):
                 box = game.wait_window(STARTUP_FAILURE_CAPTION)
                 game.key(box, "Return")
                 self.assertEqual(game.wait_exit(), 255)
-            self.assertEqual(game.crash_report(), "", "Wine reported a crash")
+            self.assertEqual(game.crash_report(), "", "the game crashed")
     return test
 
 

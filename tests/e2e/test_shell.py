@@ -1,6 +1,7 @@
 # End-to-end checks of the game's window shell: title, size, cleared frames and the
-# quit paths (Escape box, Alt+F4). Run against KELVO_EXE through harness.py; CTest
-# registers each test method separately (tests/e2e/CMakeLists.txt).
+# quit paths (Escape box, Alt+F4, the close control). Run against the game through harness.py
+# (the exe under Wine, or the native game); CTest registers each test method separately
+# (tests/e2e/CMakeLists.txt, tests/linux/CMakeLists.txt).
 import unittest
 
 import harness as h
@@ -23,7 +24,7 @@ class ShellTest(unittest.TestCase):
 
     def tearDown(self):
         # Checked after every test so a crash during a quit path is not missed.
-        self.assertEqual(self.game.crash_report(), "", "Wine reported a crash")
+        self.assertEqual(self.game.crash_report(), "", "the game crashed")
 
     def open_quit_box(self, win):
         self.game.key(win, "Escape")
@@ -45,9 +46,10 @@ class ShellTest(unittest.TestCase):
         win = self.game.wait_window()
         gl = self.game.wait_drawn(win)
         top = self.game.geometry(win)
+        target = self.game.target
         self.assertEqual(gl.size, h.CLIENT_SIZE, "GL drawing area")
-        self.assertEqual(top.size, h.TOPLEVEL_SIZE, "top-level window (client + edge)")
-        self.assertEqual((gl.x - top.x, gl.y - top.y), h.CLIENT_OFFSET)
+        self.assertEqual(top.size, target.toplevel_size, "top-level window (client + any edge)")
+        self.assertEqual((gl.x - top.x, gl.y - top.y), target.client_offset)
 
     def test_frames_are_black(self):
         win = self.game.wait_window()
@@ -69,7 +71,7 @@ class ShellTest(unittest.TestCase):
         box = self.open_quit_box(win)
         covered = overlap(game.geometry(box), gl)
         self.assertIsNotNone(covered, "the quit box should sit over the game's drawing area")
-        game.key(box, "n")
+        game.answer(box, "No")
         game.wait_window_gone(box)
         # The box left its picture on the GL area; only new frames paint the scene back.
         area = (covered.x, covered.y, covered.width, covered.height)
@@ -80,22 +82,35 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(game.find_windows(h.TITLE), [win])
         # It must still answer: a second Escape, answered Yes this time, ends it with 1.
         box = self.open_quit_box(win)
-        game.key(box, "y")
+        game.answer(box, "Yes")
         self.assertEqual(game.wait_exit(), 1)
 
 
-# name: (steps of (window name, keys sent to that window), expected exit code)
+def keys(*names):
+    return lambda game, win: game.key(win, *names)
+
+
+def answer(button):
+    return lambda game, win: game.answer(win, button)
+
+
+def close(game, win):
+    game.close(win)
+
+
+# name: (steps of (window name, what the player does to that window), expected exit code)
 EXIT_CASES = {
-    "escape_yes": ([(h.TITLE, "Escape"), (h.QUIT_CAPTION, "y")], 1),
-    "alt_f4": ([(h.TITLE, "alt+F4")], 0),
+    "escape_yes": ([(h.TITLE, keys("Escape")), (h.QUIT_CAPTION, answer("Yes"))], 1),
+    "alt_f4": ([(h.TITLE, keys("alt+F4"))], 0),
+    "close_control": ([(h.TITLE, close)], 0),
 }
 
 
 def _exit_test(steps, code):
     def test(self):
         self.game.wait_drawn(self.game.wait_window())  # quit from a game that plays
-        for window, keys in steps:
-            self.game.key(self.game.wait_window(window), keys)
+        for window, act in steps:
+            act(self.game, self.game.wait_window(window))
         self.assertEqual(self.game.wait_exit(), code)
     return test
 

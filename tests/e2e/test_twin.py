@@ -1,9 +1,12 @@
-# The test double checked against the real system: the real exe under Wine and Mesa beside the
-# same game sources run through the double on the host (twin.py does the reading and comparing).
+# The test double checked against the real system: the real game (the exe under Wine, or the
+# native game) on Mesa beside the same game sources run through the double on the host (twin.py
+# does the reading and comparing).
 # - The OpenGL calls of a whole run (start-up, a frame, shutdown), traced with apitrace, must be
-#   the double's: the same functions in the same order with the same arguments.
-# - Every failure-path row that data files alone can produce must end under Wine as the host
-#   table says: the same debugger output (up to the driver's own logs) and exit code.
+#   the double's: the same functions in the same order with the same arguments. Calls the double
+#   has no twin of (WGL and GLX, the native game's glGetString for its renderer line) are not
+#   compared.
+# - Every failure-path row that data files alone can produce must end on the real system as the
+#   host table says: the same debugger output (up to the driver's own logs) and exit code.
 import json
 import os
 import subprocess
@@ -28,14 +31,17 @@ LOG_SENTENCES = ("The vertex shader failed to compile:\n",
 
 
 # Wine words some of the system's error texts otherwise than Windows, whose words the double
-# gives: the host rows' messages are compared in Wine's words.
-WINE_SYSTEM_TEXTS = {"The system cannot find the file specified.\r\n": "File not found.\r\n"}
+# gives: the host rows' messages are compared in Wine's words. The native game gives Windows'.
+SYSTEM_TEXTS = {
+    "wine": {"The system cannot find the file specified.\r\n": "File not found.\r\n"},
+    "linux": {},
+}
 
 
-def in_wine_words(message):
-    for windows, wine in WINE_SYSTEM_TEXTS.items():
+def in_target_words(message, target):
+    for windows, own in SYSTEM_TEXTS[target.name].items():
         if message.endswith(windows):
-            return message[:-len(windows)] + wine
+            return message[:-len(windows)] + own
     return message
 
 
@@ -64,7 +70,8 @@ def messages_agree(real, expected):
 
 class TwinTest(unittest.TestCase):
     def test_gl_calls_match_the_double(self):
-        exe = required_path("KELVO_EXE").resolve()
+        target = h.target_named()
+        exe = required_path(target.program_variable).resolve()
         recorder = required_path("KELVO_GL_RECORDER")
         self.assertTrue(GLXTRACE.is_file(), f"{GLXTRACE} is missing (package apitrace-tracers)")
         with tempfile.TemporaryDirectory(prefix="kelvo-twin-") as work:
@@ -78,14 +85,13 @@ class TwinTest(unittest.TestCase):
             # The real game's run, traced, until it has swapped enough frames; then Alt+F4.
             trace = work / "real.trace"
             env = {"LD_PRELOAD": str(GLXTRACE), "TRACE_FILE": str(trace),
-                   "WINEDEBUG": twin.WINEDEBUG_WITH_SWAPS}
+                   **twin.swap_counting_env(target)}
             with h.Game(env=env) as game:
                 win = game.wait_window()
-                h.poll(f"{STEADY_FRAME} frames swapped",
-                       lambda: twin.swaps_in(game.stderr_text()) >= STEADY_FRAME, 60)
+                twin.wait_swaps(game, STEADY_FRAME, trace)
                 game.key(win, "alt+F4")
                 self.assertEqual(game.wait_exit(), 0)
-                self.assertEqual(game.crash_report(), "", "Wine reported a crash")
+                self.assertEqual(game.crash_report(), "", "the game crashed")
                 self.assertEqual(game.debug_messages(), [])
 
             blobs = work / "blobs"
@@ -135,25 +141,26 @@ class TwinTest(unittest.TestCase):
                 continue
             problems += self.disagreements(expected, ending)
         if problems:
-            self.fail("runs under Wine that end otherwise than their host rows:\n" +
+            self.fail("runs of the real game that end otherwise than their host rows:\n" +
                       "\n".join(problems))
 
     @staticmethod
     def disagreements(expected, ending):
+        target = h.target_named()
         row = expected["row"]
         found = []
         status = expected["exit_code"] & 0xFF
         if ending.status != status:
             found.append(f"{row}: exit status {ending.status}, the host row's {status}")
         real = ending.debug
-        wanted = [in_wine_words(m) for m in expected["debug"]]
+        wanted = [in_target_words(m, target) for m in expected["debug"]]
         if len(real) != len(wanted) or not all(map(messages_agree, real, wanted)):
-            found.append(f"{row}: debugger output\n    under Wine: {[m.text for m in real]}\n"
-                         f"    host row:   {expected['debug']}")
+            found.append(f"{row}: debugger output\n    real game: {[m.text for m in real]}\n"
+                         f"    host row:  {expected['debug']}")
         if ending.boxes != expected["boxes"]:
             found.append(f"{row}: boxes {ending.boxes}, the host row's {expected['boxes']}")
         if ending.crash:
-            found.append(f"{row}: Wine reported a crash:\n{ending.crash}")
+            found.append(f"{row}: the game crashed:\n{ending.crash}")
         return found
 
 

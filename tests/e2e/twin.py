@@ -1,8 +1,8 @@
 # The twin tests' support: reading the OpenGL calls of the real game (an `apitrace dump` of it
-# under Wine) and of the same game through the test double (tests/twin/gl_recorder.cpp, which
-# prints the same text form), putting both into one comparable form, and finding the first call
-# where they part. Also a Session: many short runs of the game in one Wine prefix and one Xvfb,
-# for the failure rows. Used by test_twin.py.
+# under Wine, or of the native game) and of the same game through the test double
+# (tests/twin/gl_recorder.cpp, which prints the same text form), putting both into one comparable
+# form, and finding the first call where they part. Also a Session: many short runs of the game
+# on one Xvfb (under Wine in one prefix), for the failure rows. Used by test_twin.py.
 
 import contextlib
 import hashlib
@@ -449,7 +449,7 @@ def read_hex_blob(blob):
     return bytes.fromhex(blob.ref)
 
 
-# ---------------------------------------------------------------- many runs in one prefix
+# ---------------------------------------------------------------- many runs on one display
 
 STARTUP_FAILURE_CAPTION = "Kelvo Game Couldn't Start"
 # With Wine's "wgl" debug channel on, every buffer swap of the game writes this to stderr: the
@@ -461,41 +461,60 @@ WGL_CHANNEL = ":wgl:"
 START_ATTEMPTS = 3
 
 
-_DEBUGSTR = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
-
-
-@dataclass
-class DebugMessage:
-    text: str
-    cut: bool  # Wine shortened it: only its start is known
-
-
 def swaps_in(stderr_text):
     return stderr_text.count(SWAP_TRACE)
+
+
+def traced_swaps(trace):
+    """The buffer swaps in an apitrace trace so far: the tracer writes it as the game runs."""
+    if not Path(trace).is_file():
+        return 0
+    done = subprocess.run(["apitrace", "dump", "--call-nos=no", str(trace)],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          errors="replace", timeout=120)
+    return sum(1 for line in done.stdout.splitlines() if line.startswith(FRAME_ENDS))
+
+
+def swap_counting_env(target):
+    """What makes a traced game's swaps countable while it runs: Wine's wgl channel (the native
+    game's are counted in its trace)."""
+    return {"WINEDEBUG": WINEDEBUG_WITH_SWAPS} if target.name == "wine" else {}
+
+
+def wait_swaps(game, count, trace, timeout=60):
+    """Waits until a game traced into `trace` has swapped `count` frames."""
+    def swapped():
+        if game.target.name == "wine":
+            return swaps_in(game.stderr_text())
+        return traced_swaps(trace)
+    harness.poll(f"{count} frames swapped", lambda: swapped() >= count, timeout, 0.5)
 
 
 @dataclass
 class Ending:
     """How one run of the game ended, as the failure rows compare it."""
     status: int        # the process's exit status (Windows -1 is 255)
-    debug: list        # its debugger output (DebugMessage), in order
+    debug: list        # its debugger output (harness.DebugMessage), in order
     boxes: list        # the captions of the boxes it showed and that were answered, in order
     frames: int        # buffer swaps seen before the window was closed
-    crash: str         # Wine's crash report, if any
+    crash: str         # the crash report (Wine's, or the native game's signal), if any
     started: bool      # the game's own code ran: it made a WGL call, wrote output or a box
-    stderr_tail: str   # the last lines Wine wrote, for a report
+    stderr_tail: str   # the last lines on the game's stderr, for a report
 
 
-class Session:
-    """One private Xvfb and one copy of the cached Wine prefix, for many short runs of the game
-    one after another (a prefix copy and a fresh Wine per run would cost more than the run).
-    Runs in two sessions cannot take each other's keys or focus. Everything it started is ended
-    when it is left."""
+class Session(harness.XTools):
+    """One private Xvfb (and for Wine one copy of the cached prefix) for many short runs of the
+    game one after another (a prefix copy and a fresh Wine per run would cost more than the
+    run). Runs in two sessions cannot take each other's keys or focus. Everything it started is
+    ended when it is left. `target` as harness.Game's."""
 
-    def __init__(self, exe=None):
-        exe = exe or os.environ.get("KELVO_EXE")
+    def __init__(self, exe=None, target=None):
+        self.target = harness.target_named(target)
+        self.wine = self.target.name == "wine"
+        exe = exe or os.environ.get(self.target.program_variable)
         if not exe:
-            raise harness.HarnessError("set KELVO_EXE to the path of KelvoGame.exe")
+            raise harness.HarnessError(f"set {self.target.program_variable} to the path of "
+                                       f"{self.target.program_text}")
         self.exe = Path(exe).resolve()
         self.tmp = None
         self.xvfb = None
@@ -505,21 +524,23 @@ class Session:
 
     def __enter__(self):
         try:
-            template = harness.ensure_prefix_template()
-            self.wine64 = harness.find_wine64()
-            self.wineserver = harness.find_wineserver(self.wine64)
             self.tmp = Path(tempfile.mkdtemp(prefix=harness.RUN_DIR_PREFIX))
             (self.tmp / "owner.pid").write_text(str(os.getpid()))
-            self.prefix = self.tmp / "prefix"
-            harness.run(["cp", "-a", str(template), str(self.prefix)], timeout=300)
-            # One server for all the session's runs: left to itself it exits a few seconds
-            # after each run, and a run that starts as it goes can fail to start at all.
-            # It goes to the background, holding on to what it was given as output.
-            subprocess.run([self.wineserver, "-p"], env=harness.wine_env(self.prefix),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=harness.TOOL_TIMEOUT, check=True)
+            if self.wine:
+                template = harness.ensure_prefix_template()
+                self.wine64 = harness.find_wine64()
+                self.wineserver = harness.find_wineserver(self.wine64)
+                self.prefix = self.tmp / "prefix"
+                harness.run(["cp", "-a", str(template), str(self.prefix)], timeout=300)
+                # One server for all the session's runs: left to itself it exits a few seconds
+                # after each run, and a run that starts as it goes can fail to start at all.
+                # It goes to the background, holding on to what it was given as output.
+                subprocess.run([self.wineserver, "-p"], env=harness.wine_env(self.prefix),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=harness.TOOL_TIMEOUT,
+                               check=True)
             self.xvfb = harness.Xvfb(self.tmp / "xvfb.log").start()
-            self.x_env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
+            self.x_env = harness._clean_env()
             self.x_env["DISPLAY"] = self.xvfb.display
         except BaseException:
             self.__exit__(None, None, None)
@@ -530,6 +551,7 @@ class Session:
         self.stopping.set()
         for proc in self.procs:
             if proc.poll() is None:
+                # The whole group: with the native game goes the child that shows its box.
                 try:
                     os.killpg(proc.pid, signal.SIGKILL)
                 except ProcessLookupError:
@@ -547,18 +569,19 @@ class Session:
                 shutil.rmtree(self.tmp, ignore_errors=True)
         return False
 
-    def _x(self, *args, check=True):
-        return harness.run(list(args), env=self.x_env, check=check)
-
     def _windows(self, pid, name):
         """Ids of the mapped windows of this process named exactly `name`."""
-        out = self._x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                      "--name", "^" + re.escape(name) + "$", check=False)
-        return [int(w) for w in out.stdout.split()]
+        return [w for w in self.windows_named(name, pid)
+                if (g := self.geometry(w, check=False)) and g.mapped]
 
-    def _keys(self, window, *keys):
-        self._x("xdotool", "windowfocus", "--sync", str(window))
-        self._x("xdotool", "key", "--delay", "50", *keys)
+    def _frames(self, pid, stderr_text):
+        """The frames the game has swapped, as far as they show: Wine's wgl channel counts
+        them; of the native game only whether there was one, which puts black into its window
+        (until then the window shows the white root under it)."""
+        if self.wine:
+            return swaps_in(stderr_text)
+        return int(any(self.window_image(w).contains(harness.BLACK)
+                       for w in self._windows(pid, harness.TITLE)))
 
     def play(self, name, data_dir, close_after_frames=1, limit=harness.TEST_TIMEOUT):
         """Runs the game on a copy of `data_dir` as its data/ folder, the way a player meets it:
@@ -581,20 +604,25 @@ class Session:
         shutil.copy2(self.exe, run_dir / self.exe.name)
         shutil.copytree(data_dir, run_dir / "data")
         stderr_path = run_dir / "game.stderr"
-        env = harness.wine_env(self.prefix, self.xvfb.display)
-        env["WINEDEBUG"] = WINEDEBUG_WITH_SWAPS
+        if self.wine:
+            command = [self.wine64, self.exe.name]
+            env = harness.wine_env(self.prefix, self.xvfb.display)
+            env["WINEDEBUG"] = WINEDEBUG_WITH_SWAPS
+        else:
+            command = [str(run_dir / self.exe.name)]
+            env = dict(self.x_env)
         with open(run_dir / "game.stdout", "wb") as out, open(stderr_path, "wb") as err:
-            proc = subprocess.Popen([self.wine64, self.exe.name], cwd=run_dir, env=env,
+            proc = subprocess.Popen(command, cwd=run_dir, env=env,
                                     stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                     start_new_session=True)
         self.procs.append(proc)
-        answered, boxes_seen, closed = {}, [], False
+        answered, boxes_seen, closed, frames = {}, [], False, 0
 
         def stderr_text():
             return stderr_path.read_text(errors="replace")
 
         def step():
-            nonlocal closed
+            nonlocal closed, frames
             if self.stopping.is_set():
                 raise harness.HarnessError(f"{name}: the session was stopped")
             if proc.poll() is not None:
@@ -606,11 +634,13 @@ class Session:
                     boxes_seen.append(STARTUP_FAILURE_CAPTION)
                 if time.monotonic() - answered.get(box, -100.0) > 10:
                     answered[box] = time.monotonic()
-                    self._keys(box, "Return")
-            if not closed and swaps_in(stderr_text()) >= close_after_frames:
-                for window in self._windows(proc.pid, harness.TITLE):
-                    self._keys(window, "alt+F4")
-                    closed = True
+                    self.key(box, "Return")
+            if not closed:
+                frames = max(frames, self._frames(proc.pid, stderr_text()))
+                if frames >= close_after_frames:
+                    for window in self._windows(proc.pid, harness.TITLE):
+                        self.key(window, "alt+F4")
+                        closed = True
             return False
         try:
             harness.poll(f"the run of {name} to end", step, limit, interval=0.2)
@@ -619,16 +649,11 @@ class Session:
                 os.killpg(proc.pid, signal.SIGKILL)  # the session's next run must not meet it
             raise
         text = stderr_text()
-        debug = [DebugMessage(harness.decode_debugstr(m.group(1)), bool(m.group(2)))
-                 for m in map(_DEBUGSTR.match, text.splitlines()) if m]
-        crash = ""
-        for marker in ("Unhandled exception", "page fault", "Backtrace:"):
-            if marker in text:
-                crash = text[text.index(marker):][:2000]
-                break
-        started = bool(debug) or bool(boxes_seen) or WGL_CHANNEL in text
-        return Ending(proc.returncode, debug, boxes_seen, swaps_in(text), crash, started,
-                      "\n".join(text.splitlines()[-20:]))
+        debug = self.target.debug_messages(text)
+        crash = self.target.crash_report(text, proc.returncode)
+        started = not self.wine or bool(debug) or bool(boxes_seen) or WGL_CHANNEL in text
+        return Ending(proc.returncode, debug, boxes_seen, swaps_in(text) if self.wine else frames,
+                      crash, started, "\n".join(text.splitlines()[-20:]))
 
 
 def play_all(runs, sessions=2, limit=harness.TEST_TIMEOUT):
