@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 #include "app/debug_output.h"
 #include "app/main_window.h"
@@ -66,6 +73,17 @@ bool DrainMessages() {
 
 namespace {
 
+struct StartUpStep {
+    const char* name;
+    long long time;
+};
+
+constexpr int kMostStartUpSteps = 8;
+StartUpStep g_startUpSteps[kMostStartUpSteps];
+int g_startUpStepCount = 0;
+
+#if defined(_WIN32)
+
 // 100-nanosecond units between 1601-01-01 (where FILETIME counts from) and 1970-01-01.
 constexpr long long kUnixEpochInFileTime = 116444736000000000LL;
 
@@ -76,20 +94,67 @@ long long UnixTime100ns(const FILETIME& time) {
     return ticks - kUnixEpochInFileTime;
 }
 
-struct StartUpStep {
-    const char* name;
-    long long time;
-};
-
-constexpr int kMostStartUpSteps = 8;
-StartUpStep g_startUpSteps[kMostStartUpSteps];
-int g_startUpStepCount = 0;
-
 long long UnixTimeNow100ns() {
     FILETIME now;
     GetSystemTimePreciseAsFileTime(&now);
     return UnixTime100ns(now);
 }
+
+bool ReadProcessCreation(long long& created) {
+    FILETIME creation;
+    FILETIME exit;
+    FILETIME kernel;
+    FILETIME user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user)) {
+        return false;
+    }
+    created = UnixTime100ns(creation);
+    return true;
+}
+
+#else
+
+long long Clock100ns(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 10000000LL + now.tv_nsec / 100;
+}
+
+long long UnixTimeNow100ns() {
+    return Clock100ns(CLOCK_REALTIME);
+}
+
+// The kernel keeps a process's start in clock ticks of the boot clock (field 22 of
+// /proc/self/stat), so the figure is whole ticks: 10 ms at the usual 100 a second, cut short.
+bool ReadProcessCreation(long long& created) {
+    char text[1024];
+    const int file = open("/proc/self/stat", O_RDONLY);
+    if (file < 0) {
+        return false;
+    }
+    const ssize_t length = read(file, text, sizeof(text) - 1);
+    close(file);
+    if (length <= 0) {
+        return false;
+    }
+    text[length] = '\0';
+    // The command's name, in parentheses, may hold spaces and parentheses of its own: the fields
+    // are counted from the last ')'. Field 3 follows it; the start time is field 22.
+    const char* field = std::strrchr(text, ')');
+    for (int number = 2; field != nullptr && number < 22; ++number) {
+        field = std::strchr(field + 1, ' ');
+    }
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (field == nullptr || ticksPerSecond <= 0) {
+        return false;
+    }
+    const long long ticks = std::strtoll(field + 1, nullptr, 10);
+    const long long bootToUnix = Clock100ns(CLOCK_REALTIME) - Clock100ns(CLOCK_BOOTTIME);
+    created = bootToUnix + ticks * 10000000LL / ticksPerSecond;
+    return true;
+}
+
+#endif
 
 }  // namespace
 
@@ -101,15 +166,11 @@ void MarkStartUpStep(const char* name) {
 
 void WriteFirstSwapLine() {
     const long long swapped = UnixTimeNow100ns();
-    FILETIME creation;
-    FILETIME exit;
-    FILETIME kernel;
-    FILETIME user;
-    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user)) {
+    long long created = 0;
+    if (!ReadProcessCreation(created)) {
         WriteBenchLine("failed: the process's creation time could not be read");
         return;
     }
-    const long long created = UnixTime100ns(creation);
     std::string steps;
     long long stepStart = created;
     for (int i = 0; i < g_startUpStepCount; ++i) {

@@ -41,6 +41,6 @@ bool DrainMessages();
 void MarkStartUpStep(const char* name);
 
 // Takes this moment as the return of the first swapped frame and reports the time from the
-// process's creation to it, with both as Unix time so that a script can also measure from before
-// Wine started the process, and the time each marked step took.
+// process's creation to it, with both as Unix time so that a script can also measure from the
+// moment it started the process (or Wine), and the time each marked step took.
 void WriteFirstSwapLine();

@@ -17,11 +17,21 @@
 #include "app/frame_loop.h"
 #include "app/frame_timer.h"
 #include "bench/bench_report.h"
+#include "bench/heap_count.h"
 #include "bench/limit_frame.h"
 #include "game/game.h"
 #include "graphics/render_context.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
+
+#if !defined(_WIN32)
+// Two OpenGL 1.1 calls that only the benchmark makes, which the platform's own declarations leave
+// out: the system's OpenGL library's.
+extern "C" void glFinish();
+extern "C" const GLubyte* glGetString(GLenum name);
+#define GL_RENDERER 0x1F01
+#define GL_VERSION 0x1F02
+#endif
 
 namespace {
 
@@ -147,10 +157,14 @@ std::string TextOf(GLenum name) {
 }
 
 // Frames per second of each block of each timed kind (the chosen kind, then the references), in
-// the order the blocks ran, and the seconds each kind took in all.
+// the order the blocks ran, and the seconds each kind took in all; where the build counts them,
+// the heap allocations of the program's own code in each kind's counted blocks and in the
+// message draining between them.
 struct Measurement {
     std::vector<double> rates[kTimedKinds];
     double seconds[kTimedKinds];
+    long long allocations[kTimedKinds];
+    long long drainAllocations;
     bool captured;  // false if the limit could not be recorded
 };
 
@@ -178,9 +192,13 @@ bool Measure(const Clock& clock, const Options& options, Measurement& result) {
             return false;
         }
     }
-    for (double& seconds : result.seconds) {
-        seconds = 0.0;
+    for (int kind = 0; kind < kTimedKinds; ++kind) {
+        result.seconds[kind] = 0.0;
+        result.allocations[kind] = 0;
+        // Room for every block's rate at once: the run's own allocations do not grow with it.
+        result.rates[kind].reserve(static_cast<size_t>(options.blocks));
     }
+    result.drainAllocations = 0;
     for (int block = 0; block < options.blocks; ++block) {
         // The rounds go through every order of the three kinds, so that each kind runs in each
         // place and after each other kind equally often: a block can be slowed or sped by what
@@ -188,10 +206,15 @@ bool Measure(const Clock& clock, const Options& options, Measurement& result) {
         const int* order = kOrders[block % kOrderCount];
         for (int place = 0; place < kTimedKinds; ++place) {
             const int kind = order[place];
+            const long long allocated = CountedAllocations();
             const double seconds = TimeBlock(clock, frames[kind], options.framesPerBlock);
+            result.allocations[kind] += CountedAllocations() - allocated;
             result.rates[kind].push_back(options.framesPerBlock / seconds);
             result.seconds[kind] += seconds;
-            if (!DrainMessages()) {
+            const long long drainStart = CountedAllocations();
+            const bool open = DrainMessages();
+            result.drainAllocations += CountedAllocations() - drainStart;
+            if (!open) {
                 return false;
             }
         }
@@ -212,12 +235,24 @@ void Report(const Options& options, const Measurement& m) {
     }
     for (int reference = 1; reference < kTimedKinds; ++reference) {
         std::vector<double> roundRatios;
+        roundRatios.reserve(m.rates[0].size());
         for (size_t i = 0; i < m.rates[0].size(); ++i) {
             roundRatios.push_back(m.rates[0][i] / m.rates[reference][i]);
         }
         WriteBenchLine("ratio to the " + std::string(kReferences[reference - 1].argument) + ": " +
                        FormatFixed(m.seconds[reference] / m.seconds[0], 3) + " (rounds " +
                        FormatSpread(GetSpread(roundRatios), 3) + ")");
+    }
+    if (CountedAllocations() >= 0) {
+        const char* names[kTimedKinds] = {options.kind->argument, kReferences[0].argument,
+                                          kReferences[1].argument};
+        std::string counts;
+        for (int kind = 0; kind < kTimedKinds; ++kind) {
+            counts += std::string(names[kind]) + " " + std::to_string(m.allocations[kind]) + ", ";
+        }
+        WriteBenchLine("heap allocations of the program's own code in the counted blocks: " +
+                       counts + "draining messages between blocks " +
+                       std::to_string(m.drainAllocations));
     }
 }
 
