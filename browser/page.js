@@ -23,6 +23,7 @@ var LibraryKelvoPage = {
     buffer: null,             // the drawing buffer's size once it must change, [width, height]
     ratio: 1,                 // the device pixel ratio the window was laid out for
     touchControls: false,
+    firstFrameShown: false,   // Module.onFirstFrame has been called
     hiddenSince: null,        // performance.now() when the page was hidden, while it is
     hiddenTotal: 0,           // every hidden time before, which the game's clock leaves out
     // Frames go at the display's rate, at most 60 a second: each waits for the first animation
@@ -398,12 +399,17 @@ var LibraryKelvoPage = {
   },
 
   // Hands the frame to the browser and waits for the animation frame of the next one. The page
-  // counts the frames swapped (Module.swaps).
+  // counts the frames swapped (Module.swaps), and after the first calls Module.onFirstFrame.
   kelvo_page_wait_for_frame__deps: ['$KelvoPage'],
   kelvo_page_wait_for_frame: function() {
     // (Called again when the game resumes, to return: only the first call counts.)
     return Asyncify.handleSleep(function(wakeUp) {
       Module['swaps'] = (Module['swaps'] | 0) + 1;
+      if (!KelvoPage.firstFrameShown) {
+        // The page's own work that can wait (its offline copy) starts once the game shows.
+        KelvoPage.firstFrameShown = true;
+        if (Module['onFirstFrame']) setTimeout(Module['onFirstFrame'], 0);
+      }
       KelvoPage.nextFrame(function() { wakeUp(); });
     });
   },
