@@ -147,6 +147,22 @@ BALL_PROBE = r"""
 })();
 """
 
+# For a probe that declares `watch` and `memory`: calls watch(imports) with the WebAssembly's
+# imports as the page instantiates it, and keeps its memory in `memory`.
+WATCH_INSTANTIATE = r"""
+  const keep = (result) => {
+    const exports = (result.instance || result).exports;
+    memory = Object.values(exports).find((value) => value instanceof WebAssembly.Memory);
+    return result;
+  };
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (source, imports) => { watch(imports); return instantiate(source, imports).then(keep); };
+  const streaming = WebAssembly.instantiateStreaming;
+  if (streaming) {
+    WebAssembly.instantiateStreaming = (source, imports) => { watch(imports); return streaming(source, imports).then(keep); };
+  }
+"""
+
 # What the page tells the game, watched at the WebAssembly's imports: the window's client size
 # as the layer set it (what GetClientRect answers) and each input message the game took, with
 # its wParam and lParam (the last 500).
@@ -181,18 +197,7 @@ MESSAGES_PROBE = r"""
       return got;
     };
   };
-  const keep = (result) => {
-    const exports = (result.instance || result).exports;
-    memory = Object.values(exports).find((value) => value instanceof WebAssembly.Memory);
-    return result;
-  };
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = (source, imports) => { watch(imports); return instantiate(source, imports).then(keep); };
-  const streaming = WebAssembly.instantiateStreaming;
-  if (streaming) {
-    WebAssembly.instantiateStreaming = (source, imports) => { watch(imports); return streaming(source, imports).then(keep); };
-  }
-})();
+""" + WATCH_INSTANTIATE + r"""})();
 """
 
 # The page's message box as "caption\n\ntext", or null when none is open.

@@ -13,6 +13,7 @@
 #   deleted context back to the browser).
 # The other differences WebGL makes: the shaders' version line rewritten for WebGL2's compiler,
 # and glClearDepth's float form (the same value).
+import page
 import twin  # tests/e2e
 
 WEB_VERSION_LINES = "#version 300 es\nprecision highp float;\n#line 2\n"
@@ -98,18 +99,7 @@ RECORDER = r"""
       };
     }
   };
-  const keep = (result) => {
-    const exports = (result.instance || result).exports;
-    memory = Object.values(exports).find((v) => v instanceof WebAssembly.Memory);
-    return result;
-  };
-  const instantiate = WebAssembly.instantiate;
-  WebAssembly.instantiate = (source, imports) => { watch(imports); return instantiate(source, imports).then(keep); };
-  const streaming = WebAssembly.instantiateStreaming;
-  if (streaming) {
-    WebAssembly.instantiateStreaming = (source, imports) => { watch(imports); return streaming(source, imports).then(keep); };
-  }
-  // A marked section knows its frame (the swaps so far: frame 1 is the start-up's) and the
+""" + page.WATCH_INSTANTIATE + r"""  // A marked section knows its frame (the swaps so far: frame 1 is the start-up's) and the
   // browser's animation frames since the mark.
   window.__kelvoProbe.onSwap = () => {
     const probe = window.__kelvoProbe;
