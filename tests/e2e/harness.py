@@ -556,7 +556,8 @@ d = display.Display()
 w = d.create_resource_object("window", int(sys.argv[1]))
 w.send_event(event.ClientMessage(window=w, client_type=d.intern_atom("WM_PROTOCOLS"),
     data=(32, [d.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0])))
-d.flush()
+# A round trip: a server can drop what a client sent just before it went, unprocessed.
+d.sync()
 d.close()
 """
 # python-xlib comes as a Debian package (python3-xlib), for Debian's Python.

@@ -1,11 +1,15 @@
-# End-to-end checks of play: the camera keys move the view the right way, and the game takes a
-# minute of random play without harm: keys and clicks only to its own window (Escape and Alt
-# aside), then it still closes cleanly with Alt+F4.
+# End-to-end checks of play: the keys and the button that play move the ball as they should, the
+# camera keys move the view the right way, and the game takes a minute of random play without
+# harm: keys and clicks only to its own window (Escape and Alt aside), then it still closes
+# cleanly with Alt+F4.
 import random
+import tempfile
 import time
 import unittest
+from pathlib import Path
 
 import harness as h
+import twin
 
 KEYS = ["Left", "Right", "Down", "space", "w", "a", "s", "d"]
 PLAY_SECONDS = 60
@@ -53,7 +57,98 @@ def check_camera_keys(test, change):
     test.assertGreater(after, before, "A moves the camera left")
 
 
+# A frame's move of the ball with no key: the drift right and the sinking, whatever the frame's
+# time. A key adds its speed times the frame's time (a few thousandths at the hundreds of frames a
+# second the game makes here), so a move is told by how far it is from this one.
+DRIFT, SINK = 0.06, 0.1
+
+
+def effect(move):
+    """What a frame's move (dx, dy) shows: "Left", "Right", "Down", "Jump", "none", or None when
+    the ball did not move freely (held by a box, or a run starting again at the left end)."""
+    dx, dy = move
+    if (abs(dx) < 1e-5 and abs(dy) < 1e-5) or not -0.5 < dx < 0.5 or not -1.0 < dy < 1.0:
+        return None
+    # apitrace's 7 digits: the ball sinks without end, so its y loses places as it goes.
+    least = 2e-4 + 4e-6 * max(abs(dy), 1.0)
+    if dx < DRIFT - least:
+        return "Left"
+    if dx > DRIFT + least:
+        return "Right"
+    if dy < -SINK - least:
+        return "Down"
+    if dy > -SINK + least:
+        return "Jump"
+    return "none"
+
+
+def press(game, win, key, seconds=0.05):
+    """A key held long enough for frames to see it, at the game's rate on a busy machine too."""
+    game.keydown(win, key)
+    time.sleep(seconds)
+    game.keyup(win, key)
+
+
+def click(game, win, seconds=0.05):
+    """The left button pressed and released over the middle of the window."""
+    g = game.geometry(win)
+    game.x("xdotool", "mousemove", str(g.x + g.width // 2), str(g.y + g.height // 2),
+           "mousedown", "1")
+    time.sleep(seconds)
+    game.x("xdotool", "mouseup", "1")
+
+
+# In turn: (what is pressed, how: held until its effect is seen, or pressed again each look,
+# the effect). A jump starts only on a new press, and shows only while the ball moves freely
+# (between runs it rests against a box for some 400 frames), hence the taps.
+PRESSES = [
+    ("Down", "held", "Down"),
+    ("Left", "held", "Left"),
+    ("space", "tapped", "Jump"),
+    ("Right", "held", "Right"),
+    ("the left button", "tapped", "Jump"),
+]
+
+
 class PlayTest(unittest.TestCase):
+    def test_the_keys_and_the_button_that_play_move_the_ball(self):
+        """Each in turn must move the ball its own way, seen frame by frame in the game's own
+        matrix uploads (traced): a key read as another (Left as Right, say) or not at all never
+        shows it. The frames are the game's, so a slow machine only makes the wait longer."""
+        with tempfile.TemporaryDirectory(prefix="kelvo-play-") as work:
+            trace = Path(work) / "play.trace"
+            self.assertTrue(twin.GLXTRACE.is_file(),
+                            f"{twin.GLXTRACE} is missing (package apitrace-tracers)")
+            env = {"LD_PRELOAD": str(twin.GLXTRACE), "TRACE_FILE": str(trace)}
+            with h.Game(env=env) as game:
+                win = game.wait_window()
+                game.wait_drawn(win)
+                ball = twin.BallTrace(trace)
+                for what, how, wanted in PRESSES:
+                    start = len(ball.read())
+                    seen = set()
+
+                    def shown():
+                        if how == "tapped":
+                            click(game, win) if what == "the left button" else \
+                                press(game, win, what)
+                        places = ball.read()[start:]
+                        moves = [(b[0] - a[0], b[1] - a[1]) for a, b in zip(places, places[1:])]
+                        seen.update(filter(None, map(effect, moves)))
+                        return wanted in seen
+                    if how == "held":
+                        game.keydown(win, what)
+                    try:
+                        h.poll(f"{what} to move the ball ({wanted})", shown, h.STATE_TIMEOUT, 0.2)
+                    except h.WaitTimeout as e:
+                        raise AssertionError(f"{e}; moves seen: {sorted(seen)}") from None
+                    finally:
+                        if how == "held":
+                            game.keyup(win, what)
+                    h.log(f"{what}: {wanted} seen within {len(ball.places) - start} frames")
+                game.key(win, "alt+F4")
+                self.assertEqual(game.wait_exit(), 0)
+
     def test_camera_keys_move_the_view_the_right_way(self):
         with h.Game() as game:
             win = game.wait_window()

@@ -17,7 +17,7 @@ from pathlib import Path
 import harness as h
 import twin
 
-GLXTRACE = Path("/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so")
+GLXTRACE = twin.GLXTRACE
 # The frames the host runs before the close; the real game runs many more. The third is the one
 # compared: a steady frame, after the first. Its uniforms must match exactly: with no key held
 # nothing the game sends depends on the frame time (the moves it scales by the time are zero),

@@ -2,7 +2,8 @@
 # under Wine, or of the native game) and of the same game through the test double
 # (tests/twin/gl_recorder.cpp, which prints the same text form), putting both into one comparable
 # form, and finding the first call where they part. Also a Session: many short runs of the game
-# on one Xvfb (under Wine in one prefix), for the failure rows. Used by test_twin.py.
+# on one Xvfb (under Wine in one prefix), for the failure rows; and the ball's place in each frame
+# of a traced game, read as the trace grows. Used by test_twin.py and test_play.py.
 
 import contextlib
 import hashlib
@@ -91,6 +92,8 @@ SIGNATURES = {
 }
 
 FRAME_ENDS = ("glXSwapBuffers", "SwapBuffers")
+# apitrace's tracer for GLX programs (Wine's OpenGL is one), put in with LD_PRELOAD.
+GLXTRACE = Path("/usr/lib/x86_64-linux-gnu/apitrace/wrappers/glxtrace.so")
 
 
 class TwinError(Exception):
@@ -473,6 +476,45 @@ def traced_swaps(trace):
                           stdin=subprocess.DEVNULL, capture_output=True, text=True,
                           errors="replace", timeout=120)
     return sum(1 for line in done.stdout.splitlines() if line.startswith(FRAME_ENDS))
+
+
+class BallTrace:
+    """The ball's drawn place, (x, y), in each frame of a game traced into `path`, read as the
+    tracer writes it: the frame's first upload to location 0 (g_transform_localToWorld of the
+    program drawn first, the ball's), translation in elements 3 and 7. apitrace prints floats
+    with 7 significant digits."""
+
+    _call = re.compile(r"^(\d+) (\w+)\((.*)\)")
+
+    def __init__(self, path):
+        self.path = Path(path)
+        self.places = []
+        self._next_call = 0
+        self._current = None
+
+    def read(self):
+        """Every frame's place so far (the frames swapped since the last read added)."""
+        if not self.path.is_file():
+            return self.places
+        done = subprocess.run(["apitrace", "dump", f"--calls={self._next_call}-", str(self.path)],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              errors="replace", timeout=120)
+        for line in done.stdout.splitlines():
+            m = self._call.match(line)
+            if not m:
+                continue
+            self._next_call = int(m.group(1)) + 1
+            name, arguments = m.group(2), m.group(3)
+            if name.startswith(FRAME_ENDS):
+                if self._current is not None:
+                    self.places.append(self._current)
+                self._current = None
+            elif (name == "glUniformMatrix4fv" and self._current is None and
+                  arguments.startswith("location = 0,")):
+                values = [float(v) for v in arguments[arguments.index("{") + 1:
+                                                      arguments.index("}")].split(",")]
+                self._current = (values[3], values[7])
+        return self.places
 
 
 def swap_counting_env(target):
