@@ -82,25 +82,34 @@ def effect(move):
     return "none"
 
 
-def press(game, win, key, seconds=0.05):
-    """A key held long enough for frames to see it, at the game's rate on a busy machine too."""
-    game.keydown(win, key)
-    time.sleep(seconds)
-    game.keyup(win, key)
+# How long a tap holds its key or button down: frames must see it, at the game's rate on a busy
+# machine too.
+TAP_SECONDS = 0.04
+# Between two looks at the trace, which apitrace reads from its start each time: taps go on.
+LOOK_EVERY = 1.5
 
 
-def click(game, win, seconds=0.05):
-    """The left button pressed and released over the middle of the window."""
-    g = game.geometry(win)
-    game.x("xdotool", "mousemove", str(g.x + g.width // 2), str(g.y + g.height // 2),
-           "mousedown", "1")
-    time.sleep(seconds)
-    game.x("xdotool", "mouseup", "1")
+def taps(game, win, what, seconds):
+    """Taps a key, or the left button over the middle of the window, again and again for some
+    seconds."""
+    if what == "the left button":
+        g = game.geometry(win)
+        game.x("xdotool", "mousemove", str(g.x + g.width // 2), str(g.y + g.height // 2))
+        down, up = ("mousedown", "1"), ("mouseup", "1")
+    else:
+        game.focus(win)
+        down, up = ("keydown", what), ("keyup", what)
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        game.x("xdotool", *down)
+        time.sleep(TAP_SECONDS)
+        game.x("xdotool", *up)
+        time.sleep(TAP_SECONDS)
 
 
-# In turn: (what is pressed, how: held until its effect is seen, or pressed again each look,
-# the effect). A jump starts only on a new press, and shows only while the ball moves freely
-# (between runs it rests against a box for some 400 frames), hence the taps.
+# In turn: (what is pressed, how: held until its effect is seen, or tapped again and again, the
+# effect). A jump starts only on a new press, lasts 10 frames, and shows only while the ball moves
+# freely (between runs it rests against a box for some 400 frames): hence the taps, many a second.
 PRESSES = [
     ("Down", "held", "Down"),
     ("Left", "held", "Left"),
@@ -114,38 +123,39 @@ class PlayTest(unittest.TestCase):
     def test_the_keys_and_the_button_that_play_move_the_ball(self):
         """Each in turn must move the ball its own way, seen frame by frame in the game's own
         matrix uploads (traced): a key read as another (Left as Right, say) or not at all never
-        shows it. The frames are the game's, so a slow machine only makes the wait longer."""
-        with tempfile.TemporaryDirectory(prefix="kelvo-play-") as work:
-            trace = Path(work) / "play.trace"
-            self.assertTrue(twin.GLXTRACE.is_file(),
-                            f"{twin.GLXTRACE} is missing (package apitrace-tracers)")
-            env = {"LD_PRELOAD": str(twin.GLXTRACE), "TRACE_FILE": str(trace)}
-            with h.Game(env=env) as game:
+        shows it. The frames are the game's, so a slow machine only makes the wait longer. Each
+        is a run of its own: apitrace reads a trace from its start at every look, so the trace
+        is kept short."""
+        self.assertTrue(twin.GLXTRACE.is_file(),
+                        f"{twin.GLXTRACE} is missing (package apitrace-tracers)")
+        for what, how, wanted in PRESSES:
+            with tempfile.TemporaryDirectory(prefix="kelvo-play-") as work, \
+                    h.Game(env={"LD_PRELOAD": str(twin.GLXTRACE),
+                                "TRACE_FILE": str(Path(work) / "play.trace")}) as game:
                 win = game.wait_window()
                 game.wait_drawn(win)
-                ball = twin.BallTrace(trace)
-                for what, how, wanted in PRESSES:
-                    start = len(ball.read())
-                    seen = set()
+                ball = twin.BallTrace(Path(work) / "play.trace")
+                start = len(ball.read())
+                seen = set()
 
-                    def shown():
-                        if how == "tapped":
-                            click(game, win) if what == "the left button" else \
-                                press(game, win, what)
-                        places = ball.read()[start:]
-                        moves = [(b[0] - a[0], b[1] - a[1]) for a, b in zip(places, places[1:])]
-                        seen.update(filter(None, map(effect, moves)))
-                        return wanted in seen
+                def shown():
+                    if how == "tapped":
+                        taps(game, win, what, LOOK_EVERY)
+                    places = ball.read()[start:]
+                    moves = [(b[0] - a[0], b[1] - a[1]) for a, b in zip(places, places[1:])]
+                    seen.update(filter(None, map(effect, moves)))
+                    return wanted in seen
+                if how == "held":
+                    game.keydown(win, what)
+                try:
+                    h.poll(f"{what} to move the ball ({wanted})", shown, h.STATE_TIMEOUT,
+                           0.2 if how == "tapped" else LOOK_EVERY)
+                except h.WaitTimeout as e:
+                    raise AssertionError(f"{e}; moves seen: {sorted(seen)}") from None
+                finally:
                     if how == "held":
-                        game.keydown(win, what)
-                    try:
-                        h.poll(f"{what} to move the ball ({wanted})", shown, h.STATE_TIMEOUT, 0.2)
-                    except h.WaitTimeout as e:
-                        raise AssertionError(f"{e}; moves seen: {sorted(seen)}") from None
-                    finally:
-                        if how == "held":
-                            game.keyup(win, what)
-                    h.log(f"{what}: {wanted} seen within {len(ball.places) - start} frames")
+                        game.keyup(win, what)
+                h.log(f"{what}: {wanted} seen within {len(ball.places) - start} frames")
                 game.key(win, "alt+F4")
                 self.assertEqual(game.wait_exit(), 0)
 
