@@ -3,6 +3,7 @@
 # fails with 75 and names the holder, and apt-get never runs. The locks are on files of the test's
 # own, and apt-get is a stand-in that records its arguments.
 import fcntl
+import math
 import os
 import subprocess
 import sys
@@ -54,10 +55,14 @@ class HostAptTest(unittest.TestCase):
         return done, time.monotonic() - started
 
     def test_runs_at_once_when_no_lock_is_held(self):
-        done, _ = self.run_host_apt(wait=30)
+        done, took = self.run_host_apt(wait=30)
         self.assertEqual((done.returncode, done.stderr), (0, ""))
-        self.assertEqual(self.ran.read_text().split(),
-                         ["-o", "DPkg::Lock::Timeout=30", "install", "-y", "glslang-tools"])
+        # apt waits for what is left of the time, counted in the shell's whole seconds: one can
+        # tick while the script runs, however quickly (more on a busy machine).
+        args = self.ran.read_text().split()
+        self.assertEqual(args[:1] + args[2:], ["-o", "install", "-y", "glslang-tools"])
+        self.assertIn(args[1], [f"DPkg::Lock::Timeout={30 - s}"
+                                for s in range(math.ceil(took) + 1)])
 
     def test_waits_for_a_held_lock_then_runs(self):
         holder = self.hold(self.locks[1], 3)
