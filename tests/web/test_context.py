@@ -23,12 +23,15 @@ window.__lost = false;
 gl.canvas.addEventListener('webglcontextlost', () => { window.__lost = true; });
 window.__lose.loseContext();
 """
-# Objects made after this get their numbers anew, so the restored ones have their first roles;
-# marked at once, so the frames after it are kept.
+# When the context comes back (before the page's own listener rebuilds), objects get their numbers
+# anew, so the restored ones have their first roles, and the frames from then on are kept. The
+# browser gives it back in a task of its own: a frame may come between the ask and the event.
 RESTORE = """
 const record = window.__kelvoGl;
-window.addEventListener('webglcontextrestored', () => record.renumber(), true);
-record.mark = window.__kelvoProbe.animationFrames;
+window.addEventListener('webglcontextrestored', () => {
+  record.renumber();
+  record.mark = window.__kelvoProbe.animationFrames;
+}, true);
 window.__lose.restoreContext();
 """
 
