@@ -109,12 +109,12 @@ class FramesTest(unittest.TestCase):
         else:
             self.fail("the page was never hidden in the middle of a jump")
         # An ordinary frame of about 1/60 s lifts the ball by 24 / 60 - 0.1 (a busy machine's
-        # frames of up to a quarter of a second, 6 units); a frame that counted the 3 hidden
-        # seconds would throw it up by some 72 units.
+        # frames of up to one second, 24 units: under load the switch back took 0.28 s once); a
+        # frame that counted the 3 hidden seconds would throw it up by some 72 units.
         back = dict(steps)[hidden_at]
-        self.assertLess(back, JUMP_SPEED * 0.25, f"the frame after the page was shown again "
+        self.assertLess(back, JUMP_SPEED * 1.0, f"the frame after the page was shown again "
                                                  f"(frame {hidden_at}) of {steps}")
-        self.assertLess(max(abs(step) for _, step in steps), JUMP_SPEED * 0.25, f"{steps}")
+        self.assertLess(max(abs(step) for _, step in steps), JUMP_SPEED * 1.0, f"{steps}")
 
 
 def moves(places):
