@@ -107,13 +107,6 @@ bool StartDesktop() {
     return true;
 }
 
-void StopDesktop() {
-    if (D().started) {
-        SDL_Quit();
-        D() = Desktop{};
-    }
-}
-
 bool OpenDesktopWindow(HWND window, const char* title, int width, int height) {
     if (!StartDesktop()) {
         return false;

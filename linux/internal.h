@@ -28,8 +28,10 @@ struct Desktop {
 Desktop& TheDesktop();
 
 // SDL's video, with the one pixel format the side offers; false when there is no desktop.
+// It stays up until the process ends: closing the display tears the OpenGL driver down, and a
+// driver may still be finishing work on threads of its own then (zink crashed at the game's
+// exit so); the process's end takes the connection and the driver's threads in their order.
 bool StartDesktop();
-void StopDesktop();
 // The desktop window for the game window `window`: hidden, with the title and the game's icon.
 bool OpenDesktopWindow(HWND window, const char* title, int width, int height);
 void CloseDesktopWindow();

@@ -50,8 +50,6 @@ std::string CommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     EnterGameFolder();
     std::string commandLine = CommandLine(argc, argv);
-    const int exitCode = WinMain(system_rules::SideHandle<HINSTANCE>(0x400000), nullptr,
-                                 commandLine.data(), SW_SHOWDEFAULT);
-    native::StopDesktop();
-    return exitCode;
+    return WinMain(system_rules::SideHandle<HINSTANCE>(0x400000), nullptr, commandLine.data(),
+                   SW_SHOWDEFAULT);
 }
