@@ -112,6 +112,43 @@ def machine(linux):
     return found
 
 
+def run_to_end(name, command, cwd, env, stderr_path, own_group=False):
+    """Runs `command` (the program `name`) to its end with its standard error in the file `stderr_path`; returns
+    (start time in ns, exit status). With `own_group`, the program and whatever it started are
+    ended together when it runs out of time or the bench is stopped from outside."""
+    with open(stderr_path, "wb") as stderr:
+        started = time.time_ns()
+        proc = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=stderr,
+                                start_new_session=own_group)
+        try:
+            return started, proc.wait(RUN_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise BenchError(f"{name} did not end within {RUN_TIMEOUT:.0f} s") from None
+        finally:
+            if proc.poll() is None:
+                if own_group:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                else:
+                    proc.kill()
+                proc.wait(10)
+
+
+def bench_lines(stderr_path, debug_line, other):
+    """The game's bench lines (its debug strings that `debug_line` finds, "bench " dropped) from a
+    program's standard error, with what other(line) keeps of its other lines (None: nothing)."""
+    lines = []
+    for line in Path(stderr_path).read_text(errors="replace").splitlines():
+        m = debug_line.match(line)
+        if m:
+            text = harness.decode_debugstr(m.group(1))
+            if text.startswith("bench "):
+                lines.append(text[len("bench "):])
+        elif (kept := other(line)) is not None:
+            lines.append(kept)
+    return lines
+
+
 class WineSession:
     """One Xvfb, one copy of the tests' Wine prefix, and the programs run from build/win64."""
 
@@ -174,26 +211,12 @@ class WineSession:
         # A file rather than a pipe: Wine's own processes, started by the first program, inherit
         # it and would hold a pipe open long after the program has ended.
         stderr_path = self.tmp / "stderr.txt"
-        with open(stderr_path, "wb") as stderr:
-            started = time.time_ns()
-            proc = subprocess.Popen([self.wine64, exe] + list(args), cwd=self.folder,
-                                    env=env or self.env, stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.DEVNULL, stderr=stderr)
-            try:
-                status = proc.wait(RUN_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait(10)
-                raise BenchError(f"{exe} did not end within {RUN_TIMEOUT:.0f} s") from None
-        lines = []
-        for line in stderr_path.read_text(errors="replace").splitlines():
-            m = DEBUGSTR.match(line)
-            if m:
-                text = harness.decode_debugstr(m.group(1))
-                if text.startswith("bench "):
-                    lines.append(text[len("bench "):])
-            elif "err:" in line or "Unhandled exception" in line:
-                lines.append("wine: " + line)
+        started, status = run_to_end(exe, [self.wine64, exe] + list(args), self.folder,
+                                     env or self.env, stderr_path)
+
+        def other(line):
+            return "wine: " + line if "err:" in line or "Unhandled exception" in line else None
+        lines = bench_lines(stderr_path, DEBUGSTR, other)
         return started, status, lines
 
 
@@ -241,30 +264,11 @@ class NativeSession:
         """Runs one program to its end (under `wrapper`, a command that runs it, if given);
         returns (start time in ns, exit status, bench lines)."""
         stderr_path = self.tmp / "stderr.txt"
-        with open(stderr_path, "wb") as stderr:
-            started = time.time_ns()
-            proc = subprocess.Popen(list(wrapper) + [str(self.folder / program)] + list(args),
-                                    cwd=self.folder, env=env or self.env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=stderr, start_new_session=True)
-            try:
-                status = proc.wait(RUN_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                raise BenchError(f"{program} did not end within {RUN_TIMEOUT:.0f} s") from None
-            finally:
-                # Stopped from outside or out of time: the program and what it started end too.
-                if proc.poll() is None:
-                    os.killpg(proc.pid, signal.SIGKILL)
-                    proc.wait(10)
-        lines = []
-        for line in stderr_path.read_text(errors="replace").splitlines():
-            m = NATIVE_DEBUG.match(line)
-            if m:
-                text = harness.decode_debugstr(m.group(1))
-                if text.startswith("bench "):
-                    lines.append(text[len("bench "):])
-            elif line and not wrapper:
-                lines.append("stderr: " + line)
+        command = list(wrapper) + [str(self.folder / program)] + list(args)
+        started, status = run_to_end(program, command, self.folder, env or self.env, stderr_path,
+                                     own_group=True)
+        lines = bench_lines(stderr_path, NATIVE_DEBUG,
+                            lambda line: "stderr: " + line if line and not wrapper else None)
         return started, status, lines
 
 
