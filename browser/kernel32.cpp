@@ -1,16 +1,7 @@
-// The page's own kernel calls: the side's state record, the performance counter on the page's
-// clock, and the debugger output, which is the browser's console. The rest is the program side's
+// The page's own kernel calls: the performance counter on the page's clock, and the debugger
+// output, which is the browser's console. The rest is the program side's
 // (platform/program_kernel32.cpp); files come from the page's data package (files.cpp).
 #include "browser/internal.h"
-
-namespace system_rules {
-
-ProgramSide& Side() {
-    static ProgramSide side;
-    return side;
-}
-
-}  // namespace system_rules
 
 // Microseconds of the page's clock (performance.now(), less the time the page was hidden).
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {

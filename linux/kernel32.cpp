@@ -1,19 +1,10 @@
-// The desktop's own kernel calls: the side's state record, the performance counter on SDL's
-// clock, and the debugger output on standard error, a line a call. The rest is the program
-// side's (platform/program_kernel32.cpp), files through the C runtime.
+// The desktop's own kernel calls: the performance counter on SDL's clock, and the debugger output
+// on standard error, a line a call. The rest is the program side's (platform/program_kernel32.cpp),
+// files through the C runtime.
 #include <cstdio>
 #include <string>
 
 #include "linux/internal.h"
-
-namespace system_rules {
-
-ProgramSide& Side() {
-    static ProgramSide side;
-    return side;
-}
-
-}  // namespace system_rules
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     frequency->QuadPart = static_cast<LONGLONG>(SDL_GetPerformanceFrequency());

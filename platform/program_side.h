@@ -29,7 +29,8 @@ struct ProgramSide {
     HGLRC currentContext = nullptr;
 };
 
-// ---- Defined by each side ----
+// ---- Written once (program_kernel32.cpp) ----
+// The side's state, one for the process.
 ProgramSide& Side();
 
 // ---- Written once (program_user32.cpp) ----
