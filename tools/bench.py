@@ -149,6 +149,14 @@ def bench_lines(stderr_path, debug_line, other):
     return lines
 
 
+def close_session(xvfb, tmp):
+    """Stops a session's Xvfb and removes its scratch folder (either may not have been made)."""
+    if xvfb:
+        xvfb.stop()
+    if tmp:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 class WineSession:
     """One Xvfb, one copy of the tests' Wine prefix, and the programs run from build/win64."""
 
@@ -184,10 +192,7 @@ class WineSession:
         self.stop_keeper()
         if self.tmp:
             harness.stop_prefix(self.prefix, self.wineserver)
-        if self.xvfb:
-            self.xvfb.stop()
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
+        close_session(self.xvfb, self.tmp)
         return False
 
     def start_keeper(self):
@@ -248,10 +253,7 @@ class NativeSession:
         return self
 
     def __exit__(self, exc_type, exc, tb):
-        if self.xvfb:
-            self.xvfb.stop()
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
+        close_session(self.xvfb, self.tmp)
         return False
 
     def start_keeper(self):
