@@ -112,9 +112,9 @@ class FramesTest(unittest.TestCase):
         # frames of up to one second, 24 units: under load the switch back took 0.28 s once); a
         # frame that counted the 3 hidden seconds would throw it up by some 72 units.
         back = dict(steps)[hidden_at]
-        self.assertLess(back, JUMP_SPEED * 1.0, f"the frame after the page was shown again "
-                                                 f"(frame {hidden_at}) of {steps}")
-        self.assertLess(max(abs(step) for _, step in steps), JUMP_SPEED * 1.0, f"{steps}")
+        self.assertLess(back, JUMP_SPEED, f"the frame after the page was shown again "
+                                          f"(frame {hidden_at}) of {steps}")
+        self.assertLess(max(abs(step) for _, step in steps), JUMP_SPEED, f"{steps}")
 
 
 def moves(places):
