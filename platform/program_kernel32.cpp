@@ -1,16 +1,11 @@
 // The kernel's calls that are the rules alone, for the sides that run the game as a program: the
-// side's state record, the last error, the system's texts, the OpenGL library, and files opened
-// for reading (through the C runtime's calls, which a side's link may route to its own files).
+// last error, the system's texts, the OpenGL library, and files opened for reading (through the
+// C runtime's calls, which a side's link may route to its own files).
 #include <fcntl.h>
 
 #include "platform/program_side.h"
 
 using namespace system_rules;
-
-ProgramSide& system_rules::Side() {
-    static ProgramSide side;
-    return side;
-}
 
 namespace {
 

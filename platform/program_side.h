@@ -29,7 +29,7 @@ struct ProgramSide {
     HGLRC currentContext = nullptr;
 };
 
-// ---- Written once (program_kernel32.cpp) ----
+// ---- Written once (program_side.cpp) ----
 // The side's state, one for the process.
 ProgramSide& Side();
 

@@ -8,6 +8,7 @@ set(KELVO_PLATFORM_RULES
 # page, the Linux desktop; platform/program_side.h): they compile these too.
 set(KELVO_PROGRAM_SIDE
     ${KELVO_PLATFORM_RULES}
+    ${CMAKE_CURRENT_LIST_DIR}/program_side.cpp
     ${CMAKE_CURRENT_LIST_DIR}/program_kernel32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/program_user32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/program_wgl.cpp

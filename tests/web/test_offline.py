@@ -110,6 +110,12 @@ class OfflineTest(unittest.TestCase):
             for file in ("", "kelvo.js", "kelvo.wasm", "kelvo.data"):
                 self.assertEqual(loaded.get(url + file), (True, "cache-storage"), file or "./")
             self.assertEqual(set(loaded.values()), {(True, "cache-storage")}, loaded)
+            # A newer version's worker deletes this cache while this one may still be answering a
+            # request: the answer must not bring the cache back, empty, for good.
+            cache = worker_cache(site / folder, url)
+            self.assertTrue(b.js("return caches.delete(arguments[0]);", cache))
+            b.js("return fetch('kelvo.svg').then(() => true, () => false);")
+            self.assertNotIn(cache, b.js(CACHES))
 
     def test_a_new_version_runs_from_the_visit_after_the_one_that_finds_it(self):
         # Two copies of the page on one site, in folders a/ and b/; then a second version of a/.
