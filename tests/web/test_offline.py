@@ -22,12 +22,16 @@ KEPT = ["", "index.html", "kelvo.js", "kelvo.wasm", "kelvo.data", "kelvo.svg",
         "manifest.webmanifest"]
 WORKER_TOOL = p.REPO_ROOT / "tools" / "make_service_worker.py"
 
-# The caches of the page's site: {name: [URL, ...]}.
-CACHES = """
-return caches.keys().then(names => Promise.all(names.map(name =>
-  caches.open(name).then(cache => cache.keys()).then(requests =>
-    [name, requests.map(request => request.url).sort()]))))
-  .then(entries => Object.fromEntries(entries));
+# The names of the page's site's caches.
+CACHE_NAMES = "return caches.keys();"
+# The URLs a cache of the site holds, sorted, or null if there is no such cache. Only a cache
+# that is there is opened: opening creates a missing one, and a cache that a worker is deleting
+# would come back.
+CACHE_FILES = """
+const name = arguments[0];
+return caches.has(name).then(found => found ? caches.open(name)
+  .then(cache => cache.keys())
+  .then(requests => requests.map(request => request.url).sort()) : null);
 """
 
 
@@ -58,7 +62,7 @@ def wait_kept(browser, address, cache, timeout=p.STATE_TIMEOUT):
     def kept():
         if not browser.js("return !!navigator.serviceWorker.controller;"):
             return False
-        return (browser.js(CACHES) or {}).get(cache) == wanted
+        return browser.js(CACHE_FILES, cache) == wanted
     p.wait_for(kept, f"the page's files kept in {cache}", timeout)
 
 
@@ -115,7 +119,7 @@ class OfflineTest(unittest.TestCase):
             cache = worker_cache(site / folder, url)
             self.assertTrue(b.js("return caches.delete(arguments[0]);", cache))
             b.js("return fetch('kelvo.svg').then(() => true, () => false);")
-            self.assertNotIn(cache, b.js(CACHES))
+            self.assertNotIn(cache, b.js(CACHE_NAMES))
 
     def test_a_new_version_runs_from_the_visit_after_the_one_that_finds_it(self):
         # Two copies of the page on one site, in folders a/ and b/; then a second version of a/.
@@ -158,12 +162,12 @@ class OfflineTest(unittest.TestCase):
                 # game (56 to 61 s here; on a page without the game, at once), so this visit,
                 # just after the first, waits for that too.
                 wait_kept(b, url, new_cache, p.STATE_TIMEOUT + 60)
-                p.wait_for(lambda: sorted(b.js(CACHES)) == sorted([new_cache, other_cache]),
+                p.wait_for(lambda: sorted(b.js(CACHE_NAMES)) == sorted([new_cache, other_cache]),
                            "the old cache removed")
                 b.open(url)
                 self.assertEqual(language(b), "eo")
                 b.wait_swaps(10)
-                self.assertEqual(sorted(b.js(CACHES)), sorted([new_cache, other_cache]))
+                self.assertEqual(sorted(b.js(CACHE_NAMES)), sorted([new_cache, other_cache]))
 
     def test_a_browser_can_install_the_page_as_an_app(self):
         with tempfile.TemporaryDirectory() as scratch, p.Browser() as b:
