@@ -113,9 +113,10 @@ def machine(linux):
 
 
 def run_to_end(name, command, cwd, env, stderr_path, own_group=False):
-    """Runs `command` (the program `name`) to its end with its standard error in the file `stderr_path`; returns
-    (start time in ns, exit status). With `own_group`, the program and whatever it started are
-    ended together when it runs out of time or the bench is stopped from outside."""
+    """Runs `command` (the program `name`) to its end with its standard error in the file
+    `stderr_path`; returns (start time in ns, exit status). With `own_group`, the program and
+    whatever it started are ended together when it runs out of time or the bench is stopped from
+    outside."""
     with open(stderr_path, "wb") as stderr:
         started = time.time_ns()
         proc = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,

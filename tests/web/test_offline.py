@@ -94,8 +94,9 @@ class OfflineTest(unittest.TestCase):
             site, folder = in_a_folder(scratch)
             with p.Server(root=site) as server:
                 url = server.url(folder)
+                cache = worker_cache(site / folder, url)
                 b.open(url)
-                wait_kept(b, url, worker_cache(site / folder, url))
+                wait_kept(b, url, cache)
                 # Online, the next visit takes the page from the cache: the server hears at most
                 # the browser asking whether the worker has changed.
                 heard = len(server.requests)
@@ -116,7 +117,6 @@ class OfflineTest(unittest.TestCase):
             self.assertEqual(set(loaded.values()), {(True, "cache-storage")}, loaded)
             # A newer version's worker deletes this cache while this one may still be answering a
             # request: the answer must not bring the cache back, empty, for good.
-            cache = worker_cache(site / folder, url)
             self.assertTrue(b.js("return caches.delete(arguments[0]);", cache))
             b.js("return fetch('kelvo.svg').then(() => true, () => false);")
             self.assertNotIn(cache, b.js(CACHE_NAMES))
