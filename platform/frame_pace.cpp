@@ -1,0 +1,53 @@
+// The player's time (frame_pace.h).
+#include "platform/frame_pace.h"
+
+namespace player_rules {
+
+bool FrameSchedule::IsGameFrame(double nowMs) {
+    if (started && nowMs < nextTickMs - kFrameToleranceMs) {
+        return false;
+    }
+    // Late by a whole period or more: a stall, after which the ticks start again from here.
+    if (!started || nowMs - nextTickMs >= kFramePeriodMs) {
+        nextTickMs = nowMs + kFramePeriodMs;
+    } else {
+        nextTickMs += kFramePeriodMs;
+    }
+    started = true;
+    return true;
+}
+
+double FrameSchedule::NextTickMs(double nowMs) const {
+    return started ? nextTickMs : nowMs;
+}
+
+int64_t PausedClock::Read(int64_t reading) {
+    if (!started) {
+        started = true;
+        lastReading = reading;
+        gameTicks = reading;
+        return gameTicks;
+    }
+    int64_t elapsed = reading - lastReading;
+    lastReading = reading;
+    if (!shown) {
+        return gameTicks;
+    }
+    if (pausedSinceRead || elapsed > ticksPerSecond / 4) {
+        elapsed = ticksPerSecond / 60;
+    } else if (elapsed < 0) {
+        elapsed = 0;
+    }
+    pausedSinceRead = false;
+    gameTicks += elapsed;
+    return gameTicks;
+}
+
+void PausedClock::SetShown(bool isShown) {
+    shown = isShown;
+    if (!isShown) {
+        pausedSinceRead = true;
+    }
+}
+
+}  // namespace player_rules

@@ -1,0 +1,48 @@
+// The player's time, written once for the sides whose display may run at another pace than the
+// game's rules, which move things a fixed step a frame, made for 60 frames a second (the page's
+// animation frames, the Linux desktop's swaps): which display frames are game frames, and the
+// clock the game reads, which stands still while the game is not shown. The game's sources never
+// include this; the host tests hold it once for every side.
+#pragma once
+
+#include <cstdint>
+
+namespace player_rules {
+
+constexpr double kFramePeriodMs = 1000.0 / 60.0;
+// How early a display frame may come and still be a tick's (the jitter of a display's clock).
+constexpr double kFrameToleranceMs = 2.0;
+
+// A steady schedule of 1/60 s ticks. A game frame is the first display frame at or after the
+// next tick, within the tolerance; so on a display of 60 Hz or slower every display frame is
+// one. After a stall of a period or more the schedule starts anew from that frame: missed ticks
+// are not made up with a burst of frames.
+struct FrameSchedule {
+    bool started = false;
+    double nextTickMs = 0.0;
+
+    // Whether a display frame shown at `nowMs` starts a game frame; if so the schedule moves on.
+    bool IsGameFrame(double nowMs);
+    // When the next game frame is due: the next tick, or `nowMs` before the first frame.
+    double NextTickMs(double nowMs) const;
+};
+
+// The clock the game reads, in the side's own ticks: the side's clock, less the time the game was
+// not shown. Hidden or minimised, the game's time stands still; a gap between two readings over
+// a quarter of a second (a stopped process, a suspend, a stall) is not game time either. The
+// first reading after either gives an ordinary frame: one period more than the one before.
+struct PausedClock {
+    int64_t ticksPerSecond = 1;
+    bool started = false;
+    bool shown = true;
+    bool pausedSinceRead = false;  // hidden at some time since the last reading
+    int64_t lastReading = 0;       // the side's clock at the last reading
+    int64_t gameTicks = 0;
+
+    // The game's time for `reading`, the side's clock now.
+    int64_t Read(int64_t reading);
+    // The game stops being shown (hidden, minimised), or is shown again.
+    void SetShown(bool isShown);
+};
+
+}  // namespace player_rules
