@@ -33,11 +33,7 @@ struct HintWhile {
         SDL_SetHint(hint, value);
     }
     ~HintWhile() {
-        if (had) {
-            SDL_SetHint(name, before.c_str());
-        } else {
-            SDL_ResetHint(name);
-        }
+        SDL_SetHint(name, had ? before.c_str() : nullptr);
     }
     HintWhile(const HintWhile&) = delete;
     HintWhile& operator=(const HintWhile&) = delete;
@@ -71,7 +67,8 @@ struct Box {
     std::vector<SDL_Event> kept;  // for the game, once the box is gone
 };
 
-// The player's input, which the box takes from every window while it is up.
+// The player's input, which the box takes from every window while it is up (the game's gets
+// none).
 bool IsInput(Uint32 type) {
     switch (type) {
         case SDL_KEYDOWN:
@@ -108,13 +105,17 @@ bool IsInput(Uint32 type) {
     }
 }
 
+// Opened by the box also where the game has it open already: SDL counts the openings.
 void OpenController(Box& box, int device) {
     if (!SDL_IsGameController(device)) {
         return;
     }
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
     for (SDL_GameController*& slot : box.controllers) {
+        if (slot != nullptr && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(slot)) == id) {
+            return;  // its arrival, after the box found it
+        }
         if (slot == nullptr) {
-            // Opened again if the game has it open already: SDL counts the openings.
             slot = SDL_GameControllerOpen(device);
             return;
         }
@@ -236,7 +237,8 @@ void OnKeyDown(Box& box, const SDL_Keysym& key) {
             }
             return;
         default:
-            if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+            // A button's letter, or Alt and it, as a Windows box takes them.
+            if ((key.mod & (KMOD_CTRL | KMOD_GUI)) == 0) {
                 Answer(box, AnswerForLetter(box.choices, key.sym));
             }
             return;
@@ -314,15 +316,38 @@ void OnFinger(Box& box, const SDL_TouchFingerEvent& touch) {
     }
 }
 
+// The window a pointer's or finger's event is on.
+Uint32 WindowOf(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+            return event.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return event.button.windowID;
+        case SDL_MOUSEWHEEL:
+            return event.wheel.windowID;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            return event.tfinger.windowID;
+        default:
+            return 0;
+    }
+}
+
+// SDL's mouse made of a touch, which the box takes as the finger it is.
+bool FromTouch(const SDL_Event& event) {
+    return event.type == SDL_MOUSEMOTION ? event.motion.which == SDL_TOUCH_MOUSEID
+                                         : event.button.which == SDL_TOUCH_MOUSEID;
+}
+
 void OnInput(Box& box, const SDL_Event& event) {
-    const bool onBox = event.type == SDL_FINGERDOWN || event.type == SDL_FINGERUP ||
-                               event.type == SDL_FINGERMOTION
-                           ? event.tfinger.windowID == box.id
-                           : event.window.windowID == box.id;
+    const bool onBox = WindowOf(event) == box.id;
     switch (event.type) {
         case SDL_KEYDOWN:
-            // From any window: the box is modal, whichever has the keyboard.
-            if (event.key.repeat == 0) {
+            // Keys typed into the game's window (which has the keyboard only where the player
+            // gave it) are no one's, as they are a disabled owner's on Windows.
+            if (event.key.windowID == box.id && event.key.repeat == 0) {
                 OnKeyDown(box, event.key.keysym);
             }
             break;
@@ -338,8 +363,7 @@ void OnInput(Box& box, const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION:
-            // Touches come as fingers too; SDL's mouse made of them is left alone.
-            if (event.button.which == SDL_TOUCH_MOUSEID) {
+            if (FromTouch(event)) {
                 break;
             }
             if (!onBox) {
@@ -473,8 +497,9 @@ bool OpenWindow(Box& box, const SDL_Rect& screen) {
         return false;
     }
     // Else SDL backs a window's surface with a renderer of its own, on OpenGL where there is
-    // one, and leaves that context current in place of the game's.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // one, and leaves that context current in place of the game's (whatever the environment
+    // asks for).
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     const SDL_Point place = Place(box, screen);
     {
         // A dialog, which window managers keep over its owner, also over a full screen.

@@ -80,7 +80,7 @@ size_t FittingEnd(const std::string& text, int width, const MeasureText& measure
 void WrapParagraph(const std::string& paragraph, int width, const MeasureText& measure,
                    std::vector<std::string>* lines) {
     std::string line;
-    bool continued = false;  // a line after the paragraph's first: it starts at its first word
+    bool continued = false;  // a line after the paragraph's first, which has no indentation
     size_t at = 0;
     while (at < paragraph.size()) {
         const size_t wordStart = paragraph.find_first_not_of(' ', at);
@@ -91,7 +91,7 @@ void WrapParagraph(const std::string& paragraph, int width, const MeasureText& m
         const std::string spaces = paragraph.substr(at, wordStart - at);
         const std::string word = paragraph.substr(wordStart, wordEnd - wordStart);
         at = wordEnd;
-        std::string candidate = line.empty() && continued ? word : line + spaces + word;
+        std::string candidate = line + spaces + word;
         if (measure(candidate) <= width) {
             line = candidate;
             continue;

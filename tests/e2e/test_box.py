@@ -1,6 +1,7 @@
 # End-to-end checks of the game's message boxes beyond the mouse that the shell tests answer
 # them with: the keys of a Windows box (run on both targets, so that the native game's own box is
-# held to Wine's), and on the native game a touch and a long failure text.
+# held to Wine's), and on the native game Escape on a Yes/No box, a touch and a long failure
+# text.
 import os
 import tempfile
 import unittest
@@ -23,10 +24,9 @@ class BoxTest(unittest.TestCase):
                     game.key(box, *keys)
                     game.wait_window_gone(box)
             game.stays_running(2)
-            # Escape does nothing on a box without Cancel; Return then takes the default, Yes.
+            # Return takes the default, Yes, whichever button had the focus in the last box.
             game.key(win, "Escape")
-            box = game.wait_window(h.QUIT_CAPTION)
-            game.key(box, "Escape", "Return")
+            game.key(game.wait_window(h.QUIT_CAPTION), "Return")
             self.assertEqual(game.wait_exit(), 1)
             self.assertEqual(game.crash_report(), "", "the game crashed")
 
@@ -53,6 +53,18 @@ def shader_log_longer_than_the_screen(folder):
 
 class LinuxBoxTest(unittest.TestCase):
     """What only the native game's own box shows; CMake runs these on it alone."""
+
+    def test_escape_leaves_a_box_without_cancel(self):
+        # As Windows documents it: Escape answers only a box with Cancel, or with just OK.
+        # (Wine 8 ends a Yes/No box on Escape, as if it had Cancel.)
+        with h.Game(target="linux") as game:
+            win = game.wait_window()
+            game.wait_drawn(win)
+            game.key(win, "Escape")
+            # Were Escape to answer (No), the game would play on, and Return would reach it.
+            game.key(game.wait_window(h.QUIT_CAPTION), "Escape", "Return")
+            self.assertEqual(game.wait_exit(), 1)
+            self.assertEqual(game.crash_report(), "", "the game crashed")
 
     def test_a_touch_answers_the_button_under_it(self):
         # Xvfb has no touch screen: tests/linux/touch.cpp, preloaded, taps for the test as SDL

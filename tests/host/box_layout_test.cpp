@@ -166,6 +166,21 @@ TEST(BoxLayout, QuitBoxButtonsSitLeftToRightInTheBand) {
     EXPECT_EQ(native::MaxScroll(box), 0);
 }
 
+TEST(BoxLayout, NoTextAndALongCaptionKeepTheBoxAsItIs) {
+    const BoxChoices ok = native::ChoicesFor(MB_OK);
+    const BoxLayout empty = native::LayOutBox(ok, false, "", Measures(1280, 1024));
+    EXPECT_TRUE(empty.lines.empty());
+    EXPECT_EQ(empty.width, 280);
+    EXPECT_EQ(native::MaxScroll(empty), 0);
+
+    // A caption wider than a box is cut, not the box widened.
+    BoxMeasures measures = Measures(1280, 1024);
+    measures.captionWidth = 2000;
+    const BoxLayout cut = native::LayOutBox(ok, true, "Text", measures);
+    EXPECT_EQ(cut.width, 480);
+    EXPECT_EQ(cut.caption.x + cut.caption.w, cut.width - 11);
+}
+
 TEST(BoxLayout, APressLandsOnTheButtonUnderIt) {
     const BoxLayout box =
         native::LayOutBox(native::ChoicesFor(MB_YESNO), true, "Quit?", Measures(1280, 1024));
@@ -215,7 +230,8 @@ TEST(BoxLayout, ALongTextStaysOnTheScreenAndScrolls) {
     }
 
     // Where it fits the screen's height at the usual width, it stays that narrow.
-    const BoxLayout tall = native::LayOutBox(ok, true, "One\nTwo\nThree\nFour", Measures(1280, 800));
+    const BoxLayout tall =
+        native::LayOutBox(ok, true, "One\nTwo\nThree\nFour", Measures(1280, 800));
     EXPECT_LE(tall.width, 480);
     EXPECT_EQ(native::MaxScroll(tall), 0);
     EXPECT_EQ(tall.lines.size(), 4u);
