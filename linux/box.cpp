@@ -17,8 +17,11 @@ namespace {
 constexpr int kLinesPerStep = 3;       // a wheel's notch, a D-pad press
 constexpr float kStickDeadZone = 0.25f;
 constexpr float kStickLinesPerSecond = 30.0f;  // at full tilt
-constexpr Uint32 kStickTick = 16;  // how often a held stick scrolls, in milliseconds
-constexpr Uint32 kIdleWait = 250;
+// How often the box looks for input, in milliseconds. It polls: while a program waits in
+// SDL_WaitEventTimeout, SDL 2.26 wakes it with an X event sent to its window over a second
+// connection, and if that window is destroyed before the X server reads the request (the box's
+// own, right after an answer, on a busy machine), the error ends the program (exit code 1).
+constexpr Uint32 kPollInterval = 10;
 constexpr int kMaxControllers = 8;
 
 // A hint set for the box's life, as it was before after it.
@@ -536,16 +539,15 @@ void Run(Box& box) {
     Uint32 lastTick = SDL_GetTicks();
     float scrollExact = 0;
     while (box.answer == 0) {
-        const bool scrolling = box.stick != 0 && MaxScroll(box.layout) > 0;
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, scrolling ? kStickTick : kIdleWait) != 0) {
+        while (box.answer == 0 && SDL_PollEvent(&event) != 0) {
             Take(box, event);
-            while (box.answer == 0 && SDL_PollEvent(&event) != 0) {
-                Take(box, event);
-            }
+        }
+        if (box.answer != 0) {
+            break;
         }
         const Uint32 now = SDL_GetTicks();
-        if (scrolling) {
+        if (box.stick != 0) {
             scrollExact += box.stick * kStickLinesPerSecond *
                            static_cast<float>(box.layout.lineHeight * (now - lastTick)) / 1000;
             const int whole = static_cast<int>(scrollExact);
@@ -553,9 +555,10 @@ void Run(Box& box) {
             ScrollTo(box, box.look.scroll + whole);
         }
         lastTick = now;
-        if (box.dirty && box.answer == 0) {
+        if (box.dirty) {
             Present(box);
         }
+        SDL_Delay(kPollInterval);
     }
     CloseControllers(box);
     if (controllers) {
