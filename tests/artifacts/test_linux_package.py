@@ -11,6 +11,7 @@ icons/ the packages must hold), KELVO_VERSION.
 import contextlib
 import gzip
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -65,7 +66,7 @@ def unpacked_deb():
 
 def run_until_closed(program, cwd):
     """Starts the game on a private Xvfb, waits for its window, closes it with Alt+F4: the exit
-    code and what it wrote on standard error."""
+    code, what it wrote on standard error, and its window's class (WM_CLASS's second string)."""
     with tempfile.TemporaryDirectory(prefix="kelvo-package-") as scratch:
         xvfb = h.Xvfb(Path(scratch) / "xvfb.log").start()
         env = dict(os.environ, DISPLAY=xvfb.display)
@@ -87,13 +88,15 @@ def run_until_closed(program, cwd):
                 h.run(["timeout", "5", "xdotool", "windowfocus", "--sync", wid], env=env,
                       check=False)
                 h.run(["xdotool", "windowfocus", wid], env=env)
+                wm_class = h.run(["xprop", "-id", wid, "WM_CLASS"], env=env).stdout
                 h.run(["xdotool", "key", "alt+F4"], env=env)
                 code = game.wait(h.STATE_TIMEOUT)
             finally:
                 if game.poll() is None:
                     os.killpg(game.pid, 9)
                     game.wait()
-            return code, stderr.read_text()
+            names = re.findall(r'"([^"]*)"', wm_class)
+            return code, stderr.read_text(), names[-1] if names else None
         finally:
             xvfb.stop()
 
@@ -122,10 +125,11 @@ class LinuxPackageTest(unittest.TestCase):
             self.assertTrue(is_stripped(top / "kelvo"))
             self.assertTrue(os.access(top / "kelvo", os.X_OK))
             readme = found["README.txt"].decode()
-            for text in (VERSION, "./kelvo", "apt install", "Escape", "OpenGL 3.3"):
+            for text in (VERSION, "./kelvo", "apt install", "Escape", "OpenGL 3.3", "F11",
+                         "--fullscreen", "Steam"):
                 self.assertIn(text, readme)
             # From another working folder: the game finds the data beside itself.
-            code, stderr = run_until_closed(top / "kelvo", cwd=scratch)
+            code, stderr, _ = run_until_closed(top / "kelvo", cwd=scratch)
             self.assertEqual(code, 0, stderr)
             self.assertNotIn("debug:", stderr)
 
@@ -149,12 +153,13 @@ class LinuxPackageTest(unittest.TestCase):
             for name, data in files_below(build / "data").items():
                 self.assertEqual(found[f"usr/share/games/kelvo/data/{name}"], data, name)
             for size in ICON_SIZES:
-                self.assertIn(f"usr/share/icons/hicolor/{size}x{size}/apps/kelvo.png", found)
+                self.assertIn(f"usr/share/icons/hicolor/{size}x{size}/apps/kelvo.png",
+                              sorted(found))
             for name in ("usr/games/kelvo", f"usr/share/applications/{DESKTOP}",
                          f"usr/share/metainfo/{METAINFO}",
                          "usr/share/doc/kelvo/copyright", "usr/share/doc/kelvo/changelog.gz",
                          "usr/share/man/man6/kelvo.6.gz"):
-                self.assertIn(name, found)
+                self.assertIn(name, sorted(found))
             self.assertIn(b"License: Expat", found["usr/share/doc/kelvo/copyright"])
             self.assertIn(f"kelvo ({VERSION})".encode(),
                           gzip.decompress(found["usr/share/doc/kelvo/changelog.gz"]))
@@ -166,9 +171,11 @@ class LinuxPackageTest(unittest.TestCase):
             for line in ("Exec=kelvo", "Icon=kelvo", "Categories=Game;"):
                 self.assertIn(line, entry)
             # As installed: the data from /usr/share/games/kelvo, by the program's own place.
-            code, stderr = run_until_closed(root / "usr/games/kelvo", cwd=root.parent)
+            code, stderr, wm_class = run_until_closed(root / "usr/games/kelvo", cwd=root.parent)
             self.assertEqual(code, 0, stderr)
             self.assertNotIn("debug:", stderr)
+            # Desktops put the running window under the menu entry (its name and icon) by this.
+            self.assertIn(f"\nStartupWMClass={wm_class}\n", entry)
 
     def test_the_metainfo_is_valid_and_names_the_menu_entry_and_the_program(self):
         with unpacked_tarball() as top, unpacked_deb() as root:
