@@ -14,14 +14,12 @@ namespace native {
 
 using namespace system_rules;  // the side's state (Side()) and Windows' error codes
 
-// The desktop's state: SDL, once started, and the game window's desktop window.
+// The desktop's state: SDL, once started, and the game window's desktop window. (The key table
+// is the program side's: Side().keys.)
 struct Desktop {
     bool started = false;
     SDL_Window* window = nullptr;
     HWND owner = nullptr;  // the window it shows
-    // Per virtual key: down, and pressed since GetAsyncKeyState last asked.
-    bool down[256] = {};
-    bool pressed[256] = {};
     SDL_GLContext contexts[8] = {};  // by the side's context number; 0 is none
     bool toldRenderer = false;
 };
@@ -37,10 +35,9 @@ bool OpenDesktopWindow(HWND window, const char* title, int width, int height);
 void CloseDesktopWindow();
 void ShowDesktopWindow(bool visible);
 void SizeDesktopWindow(int width, int height);
-// The desktop's input since the last call, as window messages for the game window.
-void TakeDesktopEvents(void (*post)(const MSG& msg));
-// GetAsyncKeyState's answer for the key.
-SHORT KeyState(int virtualKey);
+// The desktop's input since the last call: window messages for the game window in the queue,
+// and the key table.
+void TakeDesktopEvents();
 // A message box: its answer (IDOK, IDYES, IDNO), or 0 when none could be shown.
 int ShowBox(HWND owner, const char* caption, const char* text, UINT type);
 
