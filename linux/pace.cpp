@@ -98,8 +98,8 @@ void SetGameShown(bool shown) {
 }
 
 void AwaitShown() {
+    // The window's state as of the frame's last look at the desktop's events.
     system_rules::WindowSystem& windows = system_rules::Side().windowSystem;
-    TakeDesktopEvents(PostToGame);
     while (!IsDesktopWindowShown() && windows.queue.empty() && !windows.quitPosted) {
         // Sleeps until the desktop has news (the event stays queued for the next look).
         SDL_WaitEvent(nullptr);
