@@ -589,12 +589,12 @@ void CloseWindow(Box& box, bool gameHadKeyboard) {
 }  // namespace
 
 bool ShowOwnBox(SDL_Window* game, const std::string& caption, const std::string& text, UINT type,
-                int* answer) {
+                double scale, int* answer) {
     if (TTF_Init() != 0) {
         return false;
     }
     Box box;
-    if (!OpenBoxFonts(&box.fonts)) {
+    if (!OpenBoxFonts(&box.fonts, scale)) {
         TTF_Quit();
         return false;
     }
@@ -609,7 +609,7 @@ bool ShowOwnBox(SDL_Window* game, const std::string& caption, const std::string&
         SDL_GetDisplayBounds(display, &screen);
     }
     box.layout = LayOutBox(box.choices, box.icon != BoxIcon::kNone, text,
-                           MeasureBox(box.fonts, box.choices, caption, screen.w, screen.h));
+                           MeasureBox(box.fonts, box.choices, caption, screen.w, screen.h, scale));
     const bool gameHadKeyboard = game != nullptr && SDL_GetKeyboardFocus() == game;
     const bool shown = OpenWindow(box, screen);
     if (shown) {

@@ -11,10 +11,10 @@
 namespace native {
 
 // Shows a box with the Windows box's caption, text (both UTF-8), icon and buttons (`type`), over
-// `game` (the game's desktop window, or null), until it is answered; the answer (IDOK, IDYES,
-// ...) goes to `answer`. False when it could not be shown (no font, no window): nothing of it
-// is left, and the caller shows its message another way.
+// `game` (the game's desktop window, or null), at the desktop's scale, until it is answered; the
+// answer (IDOK, IDYES, ...) goes to `answer`. False when it could not be shown (no font, no
+// window): nothing of it is left, and the caller shows its message another way.
 bool ShowOwnBox(SDL_Window* game, const std::string& caption, const std::string& text, UINT type,
-                int* answer);
+                double scale, int* answer);
 
 }  // namespace native

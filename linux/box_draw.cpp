@@ -28,7 +28,7 @@ constexpr Uint32 kThumb = 0xFFA8A8A8;
 constexpr SDL_Color kInk = {0, 0, 0, 255};
 constexpr SDL_Color kWhiteInk = {255, 255, 255, 255};
 
-// Pixel sizes: the page's dialog's.
+// Pixel sizes at a scale of 1: the page's dialog's.
 constexpr int kTextSize = 14;
 constexpr int kCaptionSize = 13;
 constexpr int kGlyphSize = 22;
@@ -197,12 +197,15 @@ void DrawIcon(SDL_Surface* picture, const BoxRect& area, BoxIcon icon, TTF_Font*
     DrawText(picture, glyph, mark, x, y, look.ink, area);
 }
 
-void DrawButton(SDL_Surface* picture, const BoxRect& area, const char* label, TTF_Font* font,
-                bool focused, bool pressed) {
+// A button, with a ring around it (two edges wide, an edge off it) where it has the focus.
+void DrawButton(SDL_Surface* picture, const BoxRect& area, int line, const char* label,
+                TTF_Font* font, bool focused, bool pressed) {
     Fill(picture, area, pressed ? kFacePressed : kFace);
-    Outline(picture, area, 1, kEdge);
+    Outline(picture, area, line, kEdge);
     if (focused) {
-        Outline(picture, {area.x - 3, area.y - 3, area.w + 6, area.h + 6}, 2, kFocus);
+        Outline(picture, {area.x - 3 * line, area.y - 3 * line, area.w + 6 * line,
+                          area.h + 6 * line},
+                2 * line, kFocus);
     }
     const int width = TextWidth(font, label);
     DrawText(picture, font, label, area.x + (area.w - width) / 2,
@@ -211,13 +214,14 @@ void DrawButton(SDL_Surface* picture, const BoxRect& area, const char* label, TT
 
 }  // namespace
 
-bool OpenBoxFonts(BoxFonts* fonts) {
+bool OpenBoxFonts(BoxFonts* fonts, double scale) {
     if (!FcInit()) {
         return false;
     }
-    fonts->text = OpenMatchingFont("DejaVu Sans", kTextSize, false);
-    fonts->caption = OpenMatchingFont("DejaVu Sans:bold", kCaptionSize, true);
-    fonts->glyph = OpenMatchingFont("DejaVu Sans:bold", kGlyphSize, true);
+    const auto size = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
+    fonts->text = OpenMatchingFont("DejaVu Sans", size(kTextSize), false);
+    fonts->caption = OpenMatchingFont("DejaVu Sans:bold", size(kCaptionSize), true);
+    fonts->glyph = OpenMatchingFont("DejaVu Sans:bold", size(kGlyphSize), true);
     if (fonts->text == nullptr || fonts->caption == nullptr || fonts->glyph == nullptr) {
         CloseBoxFonts(fonts);
         return false;
@@ -235,7 +239,8 @@ void CloseBoxFonts(BoxFonts* fonts) {
 }
 
 BoxMeasures MeasureBox(const BoxFonts& fonts, const BoxChoices& choices,
-                       const std::string& caption, int screenWidth, int screenHeight) {
+                       const std::string& caption, int screenWidth, int screenHeight,
+                       double scale) {
     BoxMeasures measures;
     TTF_Font* text = fonts.text;
     measures.measureText = [text](const std::string& run) { return TextWidth(text, run); };
@@ -247,14 +252,16 @@ BoxMeasures MeasureBox(const BoxFonts& fonts, const BoxChoices& choices,
     }
     measures.screenWidth = screenWidth;
     measures.screenHeight = screenHeight;
+    measures.scale = scale;
     return measures;
 }
 
 void DrawBox(SDL_Surface* picture, const BoxLayout& layout, const BoxChoices& choices,
              BoxIcon icon, const std::string& caption, const BoxFonts& fonts,
              const BoxLook& look) {
+    const int line = layout.line;
     SDL_FillRect(picture, nullptr, kFrame);
-    Fill(picture, {1, 1, layout.width - 2, layout.band.y - 1}, kPaper);
+    Fill(picture, {line, line, layout.width - 2 * line, layout.band.y - line}, kPaper);
     DrawText(picture, fonts.caption, caption, layout.caption.x, layout.caption.y, kInk,
              layout.caption);
     if (icon != BoxIcon::kNone) {
@@ -272,17 +279,17 @@ void DrawBox(SDL_Surface* picture, const BoxLayout& layout, const BoxChoices& ch
     }
     const int hidden = MaxScroll(layout);
     if (hidden > 0) {
-        // A bar in the margin right of the text: where the part shown lies in the whole.
-        const BoxRect track = {layout.width - 12, text.y, 5, text.h};
-        const int thumb = std::max(16, text.h * text.h / layout.textHeight);
+        // Where the part shown lies in the whole.
+        const BoxRect& track = layout.track;
+        const int thumb = std::max(3 * track.w, track.h * text.h / layout.textHeight);
         Fill(picture, track, kTrack);
-        Fill(picture, {track.x, track.y + (text.h - thumb) * look.scroll / hidden, track.w, thumb},
+        Fill(picture, {track.x, track.y + (track.h - thumb) * look.scroll / hidden, track.w, thumb},
              kThumb);
     }
 
     Fill(picture, layout.band, kBand);
     for (int i = 0; i < layout.count; ++i) {
-        DrawButton(picture, layout.buttons[i], choices.buttons[i].label, fonts.text,
+        DrawButton(picture, layout.buttons[i], line, choices.buttons[i].label, fonts.text,
                    i == look.focused, i == look.pressed);
     }
 }

@@ -18,14 +18,16 @@ struct BoxFonts {
     TTF_Font* glyph = nullptr;    // the mark on the icon
 };
 
-// The installed fonts nearest to DejaVu Sans (and its bold); false, with none left open, when
-// there are none. SDL_ttf must be started.
-bool OpenBoxFonts(BoxFonts* fonts);
+// The installed fonts nearest to DejaVu Sans (and its bold), at the desktop's scale; false,
+// with none left open, when there are none. SDL_ttf must be started.
+bool OpenBoxFonts(BoxFonts* fonts, double scale);
 void CloseBoxFonts(BoxFonts* fonts);
 
-// The measures of the caption, the buttons' labels and the text in these fonts, for a screen.
+// The measures of the caption, the buttons' labels and the text in these fonts, for a screen
+// at a scale.
 BoxMeasures MeasureBox(const BoxFonts& fonts, const BoxChoices& choices,
-                       const std::string& caption, int screenWidth, int screenHeight);
+                       const std::string& caption, int screenWidth, int screenHeight,
+                       double scale);
 
 // What changes while the box is up.
 struct BoxLook {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace native {
 
@@ -33,23 +34,40 @@ const Kind kKinds[] = {
     {{{"Cancel", IDCANCEL, 0}, {"Try Again", kTryAgain, 't'}, {"Continue", kContinue, 'c'}}, 3},
 };
 
-// The page's dialog's measures, in pixels.
-constexpr int kBorder = 1;
-constexpr int kCaptionPadX = 10;
-constexpr int kCaptionPadY = 6;
-constexpr int kBodyPadX = 18;
-constexpr int kBodyPadY = 20;
-constexpr int kIconSize = 32;
-constexpr int kIconGap = 14;
-constexpr int kBandPadX = 12;
-constexpr int kBandPadY = 10;
-constexpr int kButtonPadX = 12;
-constexpr int kButtonPadY = 7;
-constexpr int kButtonMinWidth = 88;
-constexpr int kButtonGap = 8;
-constexpr int kMinWidth = 280;
-constexpr int kWidth = 480;       // the widest a box grows for its text, unless that is long
-constexpr int kWidthStep = 160;   // how much wider each try at a long text is
+// The page's dialog's measures, in pixels at a scale of 1.
+struct Sizes {
+    int border = 1;
+    int captionPadX = 10;
+    int captionPadY = 6;
+    int bodyPadX = 18;
+    int bodyPadY = 20;
+    int iconSize = 32;
+    int iconGap = 14;
+    int bandPadX = 12;
+    int bandPadY = 10;
+    int buttonPadX = 12;
+    int buttonPadY = 7;
+    int buttonMinWidth = 88;
+    int buttonGap = 8;
+    int minWidth = 280;
+    int width = 480;      // the widest a box grows for its text, unless that is long
+    int widthStep = 160;  // how much wider each try at a long text is
+    int track = 5;        // the scroll bar's width, and its place from the box's right edge
+    int trackInset = 12;
+};
+
+// The sizes on a desktop of that scale (2 for Xft.dpi 192, say).
+Sizes SizesAt(double scale) {
+    Sizes sizes;
+    for (int* size : {&sizes.border, &sizes.captionPadX, &sizes.captionPadY, &sizes.bodyPadX,
+                      &sizes.bodyPadY, &sizes.iconSize, &sizes.iconGap, &sizes.bandPadX,
+                      &sizes.bandPadY, &sizes.buttonPadX, &sizes.buttonPadY,
+                      &sizes.buttonMinWidth, &sizes.buttonGap, &sizes.minWidth, &sizes.width,
+                      &sizes.widthStep, &sizes.track, &sizes.trackInset}) {
+        *size = std::max(1, static_cast<int>(std::lround(*size * scale)));
+    }
+    return sizes;
+}
 
 bool StartsCharacter(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -212,65 +230,71 @@ std::vector<std::string> WrapText(const std::string& text, int width, const Meas
 
 BoxLayout LayOutBox(const BoxChoices& choices, bool hasIcon, const std::string& text,
                     const BoxMeasures& measures) {
+    const Sizes z = SizesAt(measures.scale);
     const int screenWidth = measures.screenWidth > 0 ? measures.screenWidth : 1 << 15;
     const int screenHeight = measures.screenHeight > 0 ? measures.screenHeight : 1 << 15;
-    const int widest = std::max(kMinWidth, screenWidth - 2 * kScreenMargin);
+    const int widest = std::max(z.minWidth, screenWidth - 2 * kScreenMargin);
     const int tallest = std::max(0, screenHeight - 2 * kScreenMargin);
 
     Fixed fixed = {};
-    fixed.captionHeight = measures.captionLineHeight + 2 * kCaptionPadY;
-    fixed.buttonHeight = measures.lineHeight + 2 * kButtonPadY;
-    fixed.bandHeight = fixed.buttonHeight + 2 * kBandPadY;
+    fixed.captionHeight = measures.captionLineHeight + 2 * z.captionPadY;
+    fixed.buttonHeight = measures.lineHeight + 2 * z.buttonPadY;
+    fixed.bandHeight = fixed.buttonHeight + 2 * z.bandPadY;
     for (int i = 0; i < choices.count; ++i) {
         fixed.buttonWidths[i] =
-            std::max(kButtonMinWidth, measures.labelWidths[i] + 2 * kButtonPadX);
-        fixed.buttonsWidth += fixed.buttonWidths[i] + (i > 0 ? kButtonGap : 0);
+            std::max(z.buttonMinWidth, measures.labelWidths[i] + 2 * z.buttonPadX);
+        fixed.buttonsWidth += fixed.buttonWidths[i] + (i > 0 ? z.buttonGap : 0);
     }
-    const int textLeft = kBorder + kBodyPadX + (hasIcon ? kIconSize + kIconGap : 0);
-    const int chromeHeight = 2 * kBorder + fixed.captionHeight + 2 * kBodyPadY + fixed.bandHeight;
+    const int textLeft = z.border + z.bodyPadX + (hasIcon ? z.iconSize + z.iconGap : 0);
+    const int chromeHeight =
+        2 * z.border + fixed.captionHeight + 2 * z.bodyPadY + fixed.bandHeight;
 
     BoxLayout layout;
     layout.lineHeight = measures.lineHeight;
     layout.count = choices.count;
     // Wider for a text too long for the box's height, as far as the screen goes.
-    for (int limit = std::min(kWidth, widest);; limit = std::min(limit + kWidthStep, widest)) {
-        const int textWidth = std::max(1, limit - textLeft - kBodyPadX - kBorder);
+    for (int limit = std::min(z.width, widest);; limit = std::min(limit + z.widthStep, widest)) {
+        const int textWidth = std::max(1, limit - textLeft - z.bodyPadX - z.border);
         layout.lines = WrapText(text, textWidth, measures.measureText);
         int widestLine = 0;
         for (const std::string& line : layout.lines) {
             widestLine = std::max(widestLine, measures.measureText(line));
         }
         layout.textHeight = static_cast<int>(layout.lines.size()) * measures.lineHeight;
-        layout.width = std::max({kMinWidth, textLeft + widestLine + kBodyPadX + kBorder,
-                                 measures.captionWidth + 2 * (kCaptionPadX + kBorder),
-                                 fixed.buttonsWidth + 2 * (kBandPadX + kBorder)});
-        layout.width = std::min(layout.width, std::max(limit, kMinWidth));
-        if (chromeHeight + std::max(layout.textHeight, hasIcon ? kIconSize : 0) <= tallest ||
+        layout.width = std::max({z.minWidth, textLeft + widestLine + z.bodyPadX + z.border,
+                                 measures.captionWidth + 2 * (z.captionPadX + z.border),
+                                 fixed.buttonsWidth + 2 * (z.bandPadX + z.border)});
+        layout.width = std::min(layout.width, std::max(limit, z.minWidth));
+        if (chromeHeight + std::max(layout.textHeight, hasIcon ? z.iconSize : 0) <= tallest ||
             limit >= widest) {
             break;
         }
     }
 
-    const int bodyTop = kBorder + fixed.captionHeight;
+    const int bodyTop = z.border + fixed.captionHeight;
     const int shownText =
         std::max(std::min(layout.textHeight, tallest - chromeHeight), measures.lineHeight);
-    const int bodyHeight = std::max(shownText, hasIcon ? kIconSize : 0);
+    const int bodyHeight = std::max(shownText, hasIcon ? z.iconSize : 0);
     layout.height = chromeHeight + bodyHeight;
-    layout.caption = {kBorder + kCaptionPadX, kBorder + kCaptionPadY,
-                      layout.width - 2 * (kBorder + kCaptionPadX), measures.captionLineHeight};
+    layout.caption = {z.border + z.captionPadX, z.border + z.captionPadY,
+                      layout.width - 2 * (z.border + z.captionPadX), measures.captionLineHeight};
     if (hasIcon) {
-        layout.icon = {kBorder + kBodyPadX, bodyTop + kBodyPadY, kIconSize, kIconSize};
+        layout.icon = {z.border + z.bodyPadX, bodyTop + z.bodyPadY, z.iconSize, z.iconSize};
     }
     // A text shorter than the icon sits level with its middle.
-    layout.text = {textLeft, bodyTop + kBodyPadY + (bodyHeight - shownText) / 2,
-                   std::max(1, layout.width - textLeft - kBodyPadX - kBorder), shownText};
-    layout.band = {kBorder, bodyTop + 2 * kBodyPadY + bodyHeight, layout.width - 2 * kBorder,
+    layout.text = {textLeft, bodyTop + z.bodyPadY + (bodyHeight - shownText) / 2,
+                   std::max(1, layout.width - textLeft - z.bodyPadX - z.border), shownText};
+    layout.band = {z.border, bodyTop + 2 * z.bodyPadY + bodyHeight, layout.width - 2 * z.border,
                    fixed.bandHeight};
-    int x = layout.band.x + layout.band.w - kBandPadX - fixed.buttonsWidth;
+    int x = layout.band.x + layout.band.w - z.bandPadX - fixed.buttonsWidth;
     for (int i = 0; i < choices.count; ++i) {
-        layout.buttons[i] = {x, layout.band.y + kBandPadY, fixed.buttonWidths[i],
+        layout.buttons[i] = {x, layout.band.y + z.bandPadY, fixed.buttonWidths[i],
                              fixed.buttonHeight};
-        x += fixed.buttonWidths[i] + kButtonGap;
+        x += fixed.buttonWidths[i] + z.buttonGap;
+    }
+    layout.line = z.border;
+    if (MaxScroll(layout) > 0) {
+        layout.track = {layout.width - z.trackInset, layout.text.y, z.track, layout.text.h};
     }
     return layout;
 }

@@ -62,6 +62,7 @@ struct BoxMeasures {
     int labelWidths[kMaxBoxButtons] = {};  // each button's label in the body's font
     int screenWidth = 0;         // where the box may go
     int screenHeight = 0;
+    double scale = 1.0;          // the desktop's (2 for Xft.dpi 192): the fonts' sizes are too
 };
 
 struct BoxLayout {
@@ -76,11 +77,13 @@ struct BoxLayout {
     BoxRect band;  // the strip with the buttons, along the bottom
     BoxRect buttons[kMaxBoxButtons];
     int count = 0;
+    int line = 1;   // how thick the box's and the buttons' edges are
+    BoxRect track;  // the text's scroll bar, right of it; empty when it all shows
 };
 
 // The box for the caption's and buttons' measures and the text: at least 280 pixels wide, at
-// most 480 (wider, up to most of the screen, where a long text would not fit its height), and
-// within the screen, the text scrolling where it still does not fit.
+// most 480 (wider, up to most of the screen, where a long text would not fit its height), both
+// times the scale, and within the screen, the text scrolling where it still does not fit.
 BoxLayout LayOutBox(const BoxChoices& choices, bool hasIcon, const std::string& text,
                     const BoxMeasures& measures);
 // The button at a point of the box, or -1.

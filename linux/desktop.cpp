@@ -407,7 +407,8 @@ void TakeDesktopEvents() {
 // button answers Enter; Escape answers only a box with just OK (or with Cancel).
 int ShowBox(HWND owner, const char* caption, const char* text, UINT type) {
     int answer = 0;
-    if (StartDesktop() && ShowOwnBox(D().window, Utf8(caption), Utf8(text), type, &answer)) {
+    if (StartDesktop() &&
+        ShowOwnBox(D().window, Utf8(caption), Utf8(text), type, D().scale, &answer)) {
         ForgetKeys();  // the box had the keyboard
         return answer;
     }

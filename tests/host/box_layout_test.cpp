@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,6 +182,38 @@ TEST(BoxLayout, NoTextAndALongCaptionKeepTheBoxAsItIs) {
     EXPECT_EQ(cut.caption.x + cut.caption.w, cut.width - 11);
 }
 
+TEST(BoxLayout, ADesktopsScaleScalesEverything) {
+    // Fonts twice as large at twice the scale: the same box, every measure doubled.
+    BoxMeasures twice = Measures(2560, 2048);
+    twice.measureText = [](const std::string& text) { return 2 * TenPerCharacter(text); };
+    twice.lineHeight *= 2;
+    twice.captionWidth *= 2;
+    twice.captionLineHeight *= 2;
+    twice.labelWidths[0] *= 2;
+    twice.labelWidths[1] *= 2;
+    twice.scale = 2.0;
+    const BoxChoices yesNo = native::ChoicesFor(MB_YESNO | MB_ICONQUESTION);
+    const std::string text = "Are you sure you want to quit? " + std::string(60, 'x');
+    const BoxLayout one = native::LayOutBox(yesNo, true, text, Measures(1280, 1024));
+    const BoxLayout two = native::LayOutBox(yesNo, true, text, twice);
+    const auto twiceAsLarge = [](const BoxRect& small, const BoxRect& large) {
+        return 2 * small.x == large.x && 2 * small.y == large.y && 2 * small.w == large.w &&
+               2 * small.h == large.h;
+    };
+    EXPECT_EQ(two.width, 2 * one.width);
+    EXPECT_EQ(two.height, 2 * one.height);
+    EXPECT_EQ(two.lines, one.lines);
+    EXPECT_EQ(two.line, 2);
+    const std::pair<BoxRect, BoxRect> parts[] = {
+        {one.text, two.text},   {one.icon, two.icon},
+        {one.caption, two.caption}, {one.band, two.band},
+        {one.buttons[0], two.buttons[0]}, {one.buttons[1], two.buttons[1]}};
+    for (const auto& [small, large] : parts) {
+        EXPECT_TRUE(twiceAsLarge(small, large))
+            << large.x << "," << large.y << " " << large.w << "x" << large.h;
+    }
+}
+
 TEST(BoxLayout, APressLandsOnTheButtonUnderIt) {
     const BoxLayout box =
         native::LayOutBox(native::ChoicesFor(MB_YESNO), true, "Quit?", Measures(1280, 1024));
@@ -223,6 +256,10 @@ TEST(BoxLayout, ALongTextStaysOnTheScreenAndScrolls) {
     EXPECT_GT(box.width, 480);  // wider first, to show as much as it can
     EXPECT_GT(native::MaxScroll(box), 0);
     EXPECT_EQ(native::MaxScroll(box), box.textHeight - box.text.h);
+    // Its scroll bar beside the text, inside the box.
+    EXPECT_GT(box.track.x, box.text.x + box.text.w);
+    EXPECT_LT(box.track.x + box.track.w, box.width);
+    EXPECT_EQ(box.track.h, box.text.h);
     EXPECT_TRUE(Inside(box.buttons[0], box.band));
     EXPECT_EQ(box.band.y + box.band.h, box.height - 1);
     for (const std::string& line : box.lines) {
@@ -234,6 +271,7 @@ TEST(BoxLayout, ALongTextStaysOnTheScreenAndScrolls) {
         native::LayOutBox(ok, true, "One\nTwo\nThree\nFour", Measures(1280, 800));
     EXPECT_LE(tall.width, 480);
     EXPECT_EQ(native::MaxScroll(tall), 0);
+    EXPECT_EQ(tall.track.w, 0);
     EXPECT_EQ(tall.lines.size(), 4u);
 }
 
