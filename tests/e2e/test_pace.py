@@ -1,0 +1,185 @@
+# End-to-end checks of the native game's time: it presents 60 frames a second whatever the
+# display's rate (none under Xvfb; 144 and 240 Hz with the vertical-blank stand-in), counted
+# from outside by the X server's DAMAGE reports; and its clock stands still while it is
+# minimised or stopped: the frame after such a pause is an ordinary frame of 1/60 s, read from
+# the ball's place a frame (the ball trace). The Linux...Test classes run on the native game
+# only (tests/linux/CMakeLists.txt).
+import os
+import signal
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import harness as h
+import native
+
+# The display's rates: None is Xvfb's own (no vertical blank at all).
+DISPLAY_RATES = [None, 144, 240]
+COUNT_SECONDS = 5.0
+LEAST_RATE, MOST_RATE = 59.0, 61.0
+
+PAUSE_SECONDS = 3.0
+# Frames after a run starts again at the left end in which no box can stop the ball (the course's
+# x from 0 to 2.3 at 0.06 a frame, Left and Right not pressed).
+FREE_FRAMES = 38
+# Tries at landing a pause in a jump: a try misses when the jump ended before the pause took
+# hold (a busy machine is late to press or to pause); each try waits for a run to start again.
+PAUSE_TRIES = 5
+# While minimised the game waits for the desktop's events: at most this share of one processor.
+MOST_CPU_WHILE_MINIMISED = 0.05
+
+
+class LinuxPaceTest(unittest.TestCase):
+    def setUp(self):
+        native.require_native(self)
+
+    def test_sixty_presents_a_second_whatever_the_display(self):
+        """Presents counted by the X server over 5 s: 59 to 61 a second, with no vertical blank
+        (the swap returns at once: a game that paced itself by the swap alone would present
+        hundreds a second) and on displays of 144 and 240 Hz (one present a blank would be
+        their rate)."""
+        for hz in DISPLAY_RATES:
+            with self.subTest(display=f"{hz} Hz" if hz else "no vertical blank"):
+                env = {}
+                if hz:
+                    env = {"LD_PRELOAD": str(native.shim("KELVO_VSYNC_STANDIN")),
+                           "KELVO_VSYNC_STANDIN_HZ": str(hz)}
+                with h.Game(env=env) as game:
+                    win = game.wait_window()
+                    game.wait_drawn(win)
+                    if hz:
+                        h.poll("the vertical-blank stand-in to be in place",
+                               lambda: f"swaps return at {hz} Hz ticks" in game.stderr_text(),
+                               h.STATE_TIMEOUT)
+                    presents = game.count_presents(win, COUNT_SECONDS)
+                    h.log(f"{hz or 'no'} Hz display: {presents['count']} presents in "
+                          f"{presents['seconds']} s, {presents['rate']} a second; intervals "
+                          f"(ms) {presents['interval_ms']}")
+                    self.assertGreaterEqual(presents["rate"], LEAST_RATE, presents)
+                    self.assertLessEqual(presents["rate"], MOST_RATE, presents)
+                    game.key(win, "alt+F4")
+                    self.assertEqual(game.wait_exit(), 0)
+
+    def test_minimised_or_stopped_in_a_jump_the_next_frame_is_ordinary(self):
+        """A jump is started just after a run starts again at the left end (no box stands
+        there for 38 frames), and the game is minimised (by the window manager) or stopped
+        (SIGSTOP) for 3 s in the middle of it. The first frame after the pause must lift the
+        ball as a frame of 1/60 s does (24/60 - 0.1 = 0.3); one that took the pause as its
+        time would lift it 24 * 3 - 0.1 = 71.9, and none would come while the game is
+        minimised, when it may use next to no processor time."""
+        with tempfile.TemporaryDirectory(prefix="kelvo-pause-") as work:
+            trace = Path(work) / "ball.txt"
+            env = {"LD_PRELOAD": str(native.shim("KELVO_BALL_TRACE")),
+                   **native.BallLog.env(trace)}
+            with h.Game(env=env, window_manager=True) as game:
+                win = game.wait_window()
+                game.wait_drawn(win)
+                ball = native.BallLog(trace)
+                cpu = {}
+
+                def minimise():
+                    game.minimise(win)
+                    # Until the game has stopped making frames: none for a quarter second.
+                    seen = []
+
+                    def still():
+                        seen.append(len(ball.read()))
+                        return len(seen) > 1 and seen[-1] == seen[-2]
+                    try:
+                        h.poll("the game to make no frames while minimised", still,
+                               h.STATE_TIMEOUT, 0.25)
+                    except h.WaitTimeout as e:
+                        raise AssertionError(f"{e}: it made {seen[-1] - seen[0]} frames while "
+                                             f"minimised") from None
+                    cpu["start"] = (time.monotonic(), game.cpu_seconds())
+
+                def restore():
+                    if "start" in cpu:
+                        now, used = time.monotonic(), game.cpu_seconds()
+                        cpu["span"] = (now - cpu["start"][0], used - cpu["start"][1])
+                    game.restore(win)
+
+                def stop():
+                    os.kill(game.pid, signal.SIGSTOP)
+                    h.poll("the game to stop", lambda: game.process_state() == "T",
+                           h.STATE_TIMEOUT, 0.01)
+
+                def go_on():
+                    os.kill(game.pid, signal.SIGCONT)
+
+                for name, pause, resume in (("minimised", minimise, restore),
+                                            ("stopped", stop, go_on)):
+                    with self.subTest(pause=name):
+                        self.check_pause_in_a_jump(game, win, ball, name, pause, resume)
+                        if name == "minimised":
+                            span, used = cpu["span"]
+                            h.log(f"minimised: {used:.2f} s of processor time in {span:.2f} s")
+                            self.assertLessEqual(used, MOST_CPU_WHILE_MINIMISED * span,
+                                                 f"processor time while minimised, {span:.1f} s")
+                game.key(win, "alt+F4")
+                self.assertEqual(game.wait_exit(), 0)
+                self.assertEqual(game.crash_report(), "", "the game crashed")
+
+    def check_pause_in_a_jump(self, game, win, ball, name, pause, resume):
+        misses = []
+        for _ in range(PAUSE_TRIES):
+            game.focus(win)
+            frames = ball.read()
+            first = len(frames)
+            restart = h.poll("a run to start again at the left end",
+                             lambda: next((i for i in range(max(first, 1), len(ball.read()))
+                                           if native.is_restart(ball.frames, i)), None),
+                             h.STATE_TIMEOUT, 0.005)
+            game.x("xdotool", "keydown", "space")
+            try:
+                # The first frame that the jump lifts, then at once the pause; unless the ball
+                # has left the free stretch first (a busy machine was late to press).
+                def lifted_or_gone():
+                    frames = ball.read()
+                    if any(native.is_lifted(frames, i) for i in range(restart + 1, len(frames))):
+                        return "lifted"
+                    return "gone" if len(frames) > restart + FREE_FRAMES else None
+                if h.poll("the jump to lift the ball", lifted_or_gone, h.STATE_TIMEOUT,
+                          0.002) == "gone":
+                    misses.append("no jump on the free stretch after the restart")
+                    continue
+                paused_at = time.monotonic()
+                try:
+                    pause()
+                    # The pause itself: what the test is about, not a wait for a state.
+                    time.sleep(max(0.0, paused_at + PAUSE_SECONDS - time.monotonic()))
+                finally:
+                    resumed_at = time.monotonic()
+                    resume()  # also after a failure, for the checks that follow
+            finally:
+                game.x("xdotool", "keyup", "space")
+            frames = ball.wait_frames(len(ball.read()) + 2, f"after the pause ({name})")
+            after = next(i for i in range(restart + 1, len(frames))
+                         if frames[i].upload > resumed_at)
+            gap = frames[after].upload - frames[after - 1].upload
+            self.assertGreater(gap, PAUSE_SECONDS / 2,
+                               f"no frame while {name}: frames {after - 1} and {after} came "
+                               f"{gap:.3f} s apart")
+            dx, dy = native.move(frames, after)
+            y = frames[after].y
+            lifts = [round(native.move(frames, i)[1], 4) for i in range(restart + 1, after + 1)]
+            h.log(f"{name}: frames {restart}..{after} after the restart lifted the ball "
+                  f"{lifts}; {gap:.2f} s before frame {after}")
+            if not native.near(dx, native.DRIFT, frames[after].x) or \
+                    native.near(dy, -native.SINK, y):
+                # Not a free jump frame: the jump was over (or not begun) when the pause took.
+                misses.append(lifts)
+                continue
+            self.assertTrue(native.near(dy, native.lift(native.FRAME_SECONDS), y),
+                            f"the frame after {PAUSE_SECONDS:g} s {name} in a jump lifted the "
+                            f"ball {dy:.6f}: a frame of 1/60 s lifts it "
+                            f"{native.lift(native.FRAME_SECONDS):.6f}, one of the whole pause "
+                            f"{native.lift(gap):.1f}")
+            return
+        self.fail(f"the pause never landed in a jump in {PAUSE_TRIES} tries; the lifts of the "
+                  f"frames from each restart to the first frame after the pause: {misses}")
+
+
+if __name__ == "__main__":
+    unittest.main()
