@@ -66,8 +66,8 @@ class LinuxScreenTest(unittest.TestCase):
         """The picture matches docs/scene.png scaled to its size (test_scene's tolerance)."""
         reference = h.read_png(scene.REFERENCE)
         differing = native.scaled_difference(shot, reference, ignore=scene.BALL_AREA)
-        h.log(f"{differing} of {shot.width}x{shot.height} pixels differ from {scene.REFERENCE.name} "
-              f"scaled")
+        h.log(f"{differing} of {shot.width}x{shot.height} pixels differ from "
+              f"{scene.REFERENCE.name} scaled")
         self.assertLessEqual(differing, scene.MOST_DIFFERENT_PIXELS * shot.width * shot.height,
                              f"{differing} pixels differ from {scene.REFERENCE.name} scaled to "
                              f"{shot.width}x{shot.height}")
