@@ -149,6 +149,12 @@ void ShowDesktopWindow(bool visible) {
     } else {
         SDL_HideWindow(D().window);
     }
+    SetGameShown(IsDesktopWindowShown());
+}
+
+bool IsDesktopWindowShown() {
+    return D().window == nullptr ||
+           (SDL_GetWindowFlags(D().window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
 void SizeDesktopWindow(int width, int height) {
@@ -200,6 +206,8 @@ void TakeDesktopEvents(void (*post)(const MSG& msg)) {
                 break;
             }
             case SDL_WINDOWEVENT:
+                // Minimised, hidden, shown again: SDL has the window's state from these.
+                SetGameShown(IsDesktopWindowShown());
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     ForgetKeys();
                 } else if (event.window.event == SDL_WINDOWEVENT_CLOSE && window != nullptr &&

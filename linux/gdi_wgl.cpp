@@ -1,8 +1,8 @@
 // The desktop's own WGL and GDI calls: a context is an OpenGL context SDL makes on the game's
 // desktop window (a compatibility profile where the driver offers one, else a core one, of the
 // version the game's shaders need), the run-time functions come from SDL's driver lookup, and a
-// swap is SDL's, at the display's rate where the driver can keep it. The rest is the program
-// side's (platform/program_wgl.cpp).
+// swap is SDL's, on the next tick of the 60 Hz schedule (pace.cpp), at the display's rate where
+// the driver can keep it. The rest is the program side's (platform/program_wgl.cpp).
 #include <cstdio>
 #include <cstring>
 
@@ -109,6 +109,8 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         SetSideError(kErrorInvalidHandle);
         return FALSE;
     }
+    AwaitFrameTick();
     SDL_GL_SwapWindow(TheDesktop().window);
+    AwaitShown();
     return TRUE;
 }

@@ -39,9 +39,24 @@ void ShowDesktopWindow(bool visible);
 void SizeDesktopWindow(int width, int height);
 // The desktop's input since the last call, as window messages for the game window.
 void TakeDesktopEvents(void (*post)(const MSG& msg));
+// Whether the desktop window is shown: not minimised or hidden (true with none yet).
+bool IsDesktopWindowShown();
 // GetAsyncKeyState's answer for the key.
 SHORT KeyState(int virtualKey);
 // A message box: its answer (IDOK, IDYES, IDNO), or 0 when none could be shown.
 int ShowBox(HWND owner, const char* caption, const char* text, UINT type);
+
+// ---- The pace of frames and the game's clock (pace.cpp) ----
+// KELVO_UNPACED=1: frames as fast as the driver takes them, and a clock that counts every gap.
+bool IsUnpaced();
+// Before a present: waits for the next tick of the 60 Hz schedule.
+void AwaitFrameTick();
+// After a present: while the window is minimised or hidden, waits for the desktop's events
+// (using no time of the processor) until it is shown again or a message is queued for the game.
+void AwaitShown();
+// QueryPerformanceCounter's reading: SDL's counter, less the time the game was not shown.
+int64_t GameClock();
+// The window is shown, or minimised or hidden: the game's clock runs, or stands still.
+void SetGameShown(bool shown);
 
 }  // namespace native
