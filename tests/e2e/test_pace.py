@@ -56,8 +56,9 @@ class LinuxPaceTest(unittest.TestCase):
                     h.log(f"{hz or 'no'} Hz display: {presents['count']} presents in "
                           f"{presents['seconds']} s, {presents['rate']} a second; intervals "
                           f"(ms) {presents['interval_ms']}")
-                    self.assertGreaterEqual(presents["rate"], LEAST_RATE, presents)
-                    self.assertLessEqual(presents["rate"], MOST_RATE, presents)
+                    summary = {k: v for k, v in presents.items() if k != "times_ms"}
+                    self.assertGreaterEqual(presents["rate"], LEAST_RATE, summary)
+                    self.assertLessEqual(presents["rate"], MOST_RATE, summary)
                     game.key(win, "alt+F4")
                     self.assertEqual(game.wait_exit(), 0)
 
@@ -166,15 +167,22 @@ class LinuxPaceTest(unittest.TestCase):
             lifts = [round(native.move(frames, i)[1], 4) for i in range(restart + 1, after + 1)]
             h.log(f"{name}: frames {restart}..{after} after the restart lifted the ball "
                   f"{lifts}; {gap:.2f} s before frame {after}")
-            if not native.near(dx, native.DRIFT, frames[after].x) or \
-                    native.near(dy, -native.SINK, y):
-                # Not a free jump frame: the jump was over (or not begun) when the pause took.
+            # The jump's frames are the ten after the frame that saw the press, the first of
+            # them the first to lift the ball (the pause came after it); frames while minimised
+            # count, with no time. Was the frame after the pause one of them?
+            first_lift = next(i for i in range(restart + 1, after + 1)
+                              if native.is_lifted(frames, i))
+            if after - first_lift >= native.JUMP_FRAMES or after > restart + FREE_FRAMES:
+                # The jump was over when the pause took hold, or the ball past the free stretch.
                 misses.append(lifts)
                 continue
+            self.assertTrue(native.near(dx, native.DRIFT, frames[after].x),
+                            f"the ball moves freely on the stretch after a restart: {dx}")
             self.assertTrue(native.near(dy, native.lift(native.FRAME_SECONDS), y),
-                            f"the frame after {PAUSE_SECONDS:g} s {name} in a jump lifted the "
-                            f"ball {dy:.6f}: a frame of 1/60 s lifts it "
-                            f"{native.lift(native.FRAME_SECONDS):.6f}, one of the whole pause "
+                            f"the frame after {PAUSE_SECONDS:g} s {name}, jump frame "
+                            f"{after - first_lift + 1}, lifted the ball {dy:.6f}: a frame of "
+                            f"1/60 s lifts it {native.lift(native.FRAME_SECONDS):.6f}, one of no "
+                            f"time {native.lift(0):.1f}, one of the whole pause "
                             f"{native.lift(gap):.1f}")
             return
         self.fail(f"the pause never landed in a jump in {PAUSE_TRIES} tries; the lifts of the "
