@@ -63,6 +63,7 @@ void MakeSideContextCurrent(HDC, int context) {
         return;
     }
     SDL_GL_MakeCurrent(desktop.window, context == 0 ? nullptr : desktop.contexts[context]);
+    NoteCurrentContext(context);
     if (context == 0) {
         return;
     }
@@ -89,6 +90,7 @@ void DeleteSideContext(int context) {
     if (context > 0 && context < kMostContexts && desktop.contexts[context] != nullptr) {
         SDL_GL_DeleteContext(desktop.contexts[context]);
         desktop.contexts[context] = nullptr;
+        desktop.viewportKnown[context] = false;
     }
 }
 
@@ -112,5 +114,6 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
     AwaitFrameTick();
     SDL_GL_SwapWindow(TheDesktop().window);
     AwaitShown();
+    CoverDrawable();  // the next frame's, on the drawable as it is now
     return TRUE;
 }

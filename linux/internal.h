@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/program_side.h"
+#include "platform/screen_fit.h"
 
 namespace native {
 
@@ -24,6 +25,19 @@ struct Desktop {
     bool pressed[256] = {};
     SDL_GLContext contexts[8] = {};  // by the side's context number; 0 is none
     bool toldRenderer = false;
+    bool unavailable = false;  // no display, or SDL's video would not start: not asked again
+    // The game window's client area as the game sized it, and the desktop's scale for it.
+    int clientWidth = 0;
+    int clientHeight = 0;
+    double scale = 1.0;
+    bool fullScreenAtStart = false;
+    bool shownOnce = false;
+    bool fitPending = false;  // shown, but not yet fitted inside the window manager's borders
+    // Per context: the rectangle its viewport covers (OpenGL's own on its first use: the whole
+    // drawable then), once known.
+    player_rules::FitRect viewports[8] = {};
+    bool viewportKnown[8] = {};
+    int currentContext = 0;
 };
 Desktop& TheDesktop();
 
@@ -36,7 +50,23 @@ bool StartDesktop();
 bool OpenDesktopWindow(HWND window, const char* title, int width, int height);
 void CloseDesktopWindow();
 void ShowDesktopWindow(bool visible);
+// The game sizes its window's client area: the desktop window takes that size times the
+// desktop's scale, inside the usable desktop, exactly 4:3.
 void SizeDesktopWindow(int width, int height);
+// Borderless full screen on the window's display, or the window again at its size (F11,
+// Alt+Enter). Full screen asked for at the start (main.cpp) comes when the window is first shown.
+void ToggleFullScreen();
+void SetFullScreenAtStart(bool fullScreen);
+// The X desktop's scale (Xft.dpi / 96, at least 1); 1 elsewhere (desktop_scale.cpp).
+double X11DesktopScale(SDL_Window* window);
+// A context is made current on the window: OpenGL sets its viewport to the drawable the first
+// time; where the drawable is not the game's size, it is set on the 4:3 fit then.
+void NoteCurrentContext(int context);
+// After a present: the current context's viewport on the centred 4:3 rectangle of the drawable,
+// set (through the driver's glViewport) only when that is not what it covers already.
+void CoverDrawable();
+// A place in the desktop window (SDL's units) as the game's client area's units.
+void ToClientPlace(int x, int y, int* clientX, int* clientY);
 // The desktop's input since the last call, as window messages for the game window.
 void TakeDesktopEvents(void (*post)(const MSG& msg));
 // Whether the desktop window is shown: not minimised or hidden (true with none yet).

@@ -17,10 +17,6 @@ namespace native {
 
 namespace {
 
-// How much of the wait for a tick is spent awake: a sleep of the kernel's wakes a little late
-// (tens of microseconds with no timer slack), which a frame's time never shows, so almost none.
-constexpr long kSpinNanoseconds = 20'000;
-
 struct Pace {
     bool decided = false;
     bool unpaced = false;
@@ -43,15 +39,15 @@ int64_t NowNanoseconds() {
     return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
-// Sleeps until the monotonic clock reads `deadline` (an absolute time, so that a sleep cut short
-// by a signal, or started late, still ends on time), awake for only the last few microseconds.
+// Sleeps until the monotonic clock reads `deadline`: an absolute time, so that a sleep cut short
+// by a signal, or started late, still ends on time. No spin for the last stretch: with no timer
+// slack the kernel wakes the game some 50 microseconds late (measured under Xvfb), which no
+// frame shows, and the schedule's ticks do not drift with it; a spin would cost processor time
+// in every frame.
 void SleepUntil(int64_t deadline) {
-    const int64_t wake = deadline - kSpinNanoseconds;
-    const timespec until = {static_cast<time_t>(wake / 1'000'000'000),
-                            static_cast<long>(wake % 1'000'000'000)};
+    const timespec until = {static_cast<time_t>(deadline / 1'000'000'000),
+                            static_cast<long>(deadline % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
-    while (NowNanoseconds() < deadline) {
     }
 }
 
