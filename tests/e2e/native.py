@@ -212,8 +212,8 @@ class MessageWatch:
     """The messages of one kind that the game dispatches to its window procedure, read from
     outside: gdb attaches to the game and prints, at each DispatchMessageA whose MSG has that
     message, its lParam (a dprintf on the unstripped program, the MSG's address in the first
-    argument's register). The game runs on meanwhile, slowed only at those calls. The game must
-    end while gdb is attached (or detach() be called): gdb's breakpoint is in its code."""
+    argument's register). The game runs on meanwhile, slowed only at those calls. detach() must
+    follow (gdb's breakpoint is in the game's code), or the game end while gdb is attached."""
 
     FUNCTION = "'DispatchMessageA(tagMSG const*)'"
 
@@ -222,18 +222,25 @@ class MessageWatch:
         self.out = game.tmp / "gdb.out"
         message_at = _Message.message.offset
         lparam_at = _Message.lParam.offset
-        self.proc = subprocess.Popen(
-            ["gdb", "-nx", "-batch", "-p", str(game.pid),
-             "-ex", "set pagination off",
-             "-ex", f'dprintf {self.FUNCTION},"kelvo-message %u %ld\\n", '
-                    f"*(unsigned int*)($rdi + {message_at}), *(long*)($rdi + {lparam_at})",
-             "-ex", f"condition 1 *(unsigned int*)($rdi + {message_at}) == {message}",
-             "-ex", "continue"],
-            stdin=subprocess.DEVNULL, stdout=open(self.out, "wb"), stderr=subprocess.STDOUT,
-            start_new_session=True, preexec_fn=h._die_with_parent)
-        # Attached and running on once gdb says the game continues.
-        h.poll("gdb to attach to the game", lambda: self._text().count("Continuing.") or
-               self._failed(), h.STATE_TIMEOUT, 0.05)
+        with open(self.out, "wb") as out:
+            self.proc = subprocess.Popen(
+                ["gdb", "-nx", "-batch", "-p", str(game.pid),
+                 "-ex", "set pagination off",
+                 "-ex", f'dprintf {self.FUNCTION},"kelvo-message %u %ld\\n", '
+                        f"*(unsigned int*)($rdi + {message_at}), *(long*)($rdi + {lparam_at})",
+                 "-ex", f"condition 1 *(unsigned int*)($rdi + {message_at}) == {message}",
+                 "-ex", "continue"],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
+                start_new_session=True, preexec_fn=h._die_with_parent)
+        # Once the breakpoint is in, every such message is seen: one that comes before gdb lets
+        # the game go on waits in the game's queue until it does.
+        try:
+            h.poll("gdb to attach to the game and set its breakpoint",
+                   lambda: "Dprintf 1 at" in self._text() or self._failed(), h.STATE_TIMEOUT,
+                   0.05)
+        except BaseException:
+            self.detach()
+            raise
 
     def _text(self):
         return self.out.read_text(errors="replace")
@@ -264,14 +271,6 @@ class MessageWatch:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait(10)
-
-    def stop(self):
-        """After the game has ended: gdb ends with it."""
-        try:
-            self.proc.wait(h.TOOL_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(10)
 
 
 def points(lparam):
