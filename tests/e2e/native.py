@@ -310,3 +310,29 @@ def scaled_difference(shot, reference, ignore=None, tolerance=24):
                 count += 1
     return count
 
+
+
+# The scene's colours that stand in one place: the pillars' yellow and the squares' green.
+PLACE_COLOURS = {
+    "yellow": lambda p: p[0] > 150 and p[1] > 150 and p[2] < 80,
+    "green": lambda p: p[1] > 150 and p[0] < 80 and p[2] < 80,
+}
+
+
+def centroid(image, colour, scale=1.0):
+    """The mean place (x, y) of the pixels of a colour (PLACE_COLOURS) in `image`, as a place in
+    an image `scale` times its size (pixel centres at +0.5), or None when none shows."""
+    wanted = PLACE_COLOURS[colour]
+    xs = ys = n = 0
+    d, w = image.data, image.width
+    for y in range(image.height):
+        row = y * w * 3
+        for x in range(w):
+            i = row + x * 3
+            if wanted((d[i], d[i + 1], d[i + 2])):
+                xs += x
+                ys += y
+                n += 1
+    if n == 0:
+        return None
+    return ((xs / n + 0.5) * scale - 0.5, (ys / n + 0.5) * scale - 0.5)

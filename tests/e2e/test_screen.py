@@ -12,6 +12,10 @@ import test_scene as scene  # (the module: its test class is not picked up here 
 
 WM_LBUTTONDOWN = 0x0201
 BLACK = (0, 0, 0)
+# How far the middle of the pillars or of the squares may stand from the reference's, in the
+# reference's pixels: a picture a device pixel off is 0.75 of them off at 1064x798 (0.02 and 0.12
+# were seen for the game's own).
+MOST_OFF_PLACE = 0.4
 
 # (what, Xvfb's screen, the desktop's X resources, the client area the window must have).
 SCALED_DESKTOPS = [
@@ -63,7 +67,9 @@ class LinuxScreenTest(unittest.TestCase):
         return last[0]
 
     def assert_reference(self, shot):
-        """The picture matches docs/scene.png scaled to its size (test_scene's tolerance)."""
+        """The picture matches docs/scene.png scaled to its size (test_scene's tolerance), and
+        stands where the reference's does to a fraction of a pixel: the comparison forgives an
+        edge a pixel either way, which a picture moved by a pixel would pass."""
         reference = h.read_png(scene.REFERENCE)
         differing = native.scaled_difference(shot, reference, ignore=scene.BALL_AREA)
         h.log(f"{differing} of {shot.width}x{shot.height} pixels differ from "
@@ -71,6 +77,14 @@ class LinuxScreenTest(unittest.TestCase):
         self.assertLessEqual(differing, scene.MOST_DIFFERENT_PIXELS * shot.width * shot.height,
                              f"{differing} pixels differ from {scene.REFERENCE.name} scaled to "
                              f"{shot.width}x{shot.height}")
+        for colour in native.PLACE_COLOURS:
+            want = native.centroid(reference, colour)
+            got = native.centroid(shot, colour, reference.width / shot.width)
+            h.log(f"the {colour} parts' middle: {got} (the reference's {want})")
+            self.assertIsNotNone(got, f"no {colour} in the picture")
+            self.assertLess(max(abs(got[0] - want[0]), abs(got[1] - want[1])), MOST_OFF_PLACE,
+                            f"the {colour} parts' middle at {got} in the reference's pixels, "
+                            f"the reference's at {want}")
 
     def assert_clicks(self, game, win, clicks):
         """Each click at a place of the window (x, y) reaches the window procedure as the
