@@ -9,10 +9,6 @@ using namespace browser;
 
 namespace {
 
-// The window's frame is the page's: the canvas is the whole window, so the client area is the
-// window's own size, at the page's origin until moved.
-const RECT kDefaultWindowRect = {0, 0, 640, 480};
-
 WindowSystem& WindowState() {
     return Side().windowSystem;
 }

@@ -23,15 +23,8 @@ Desktop& TheDesktop() {
 namespace {
 
 // Windows' values that the game's own declarations leave out.
-constexpr UINT kLeftButtonDown = 0x0201;  // WM_LBUTTONDOWN
-constexpr UINT kLeftButtonUp = 0x0202;    // WM_LBUTTONUP
-constexpr WPARAM kLeftButtonHeld = 0x0001;  // MK_LBUTTON
-constexpr UINT kIconWarning = 0x30;       // MB_ICONWARNING
-constexpr UINT kSecondDefault = 0x100;    // MB_DEFBUTTON2
-constexpr uint8_t kF10 = 0x79;
-constexpr LPARAM kAltDown = LPARAM{1} << 29;
-constexpr LPARAM kWasDown = LPARAM{1} << 30;
-constexpr LPARAM kGoingUp = LPARAM{1} << 31;
+constexpr UINT kIconWarning = 0x30;     // MB_ICONWARNING
+constexpr UINT kSecondDefault = 0x100;  // MB_DEFBUTTON2
 constexpr int kMostContexts = sizeof(Desktop::contexts) / sizeof(Desktop::contexts[0]);
 
 Desktop& D() {
@@ -51,23 +44,6 @@ std::string Utf8(const char* text) {
         }
     }
     return out;
-}
-
-LPARAM KeyData(const SDL_KeyboardEvent& key) {
-    LPARAM data = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xFF) << 16);
-    if ((key.keysym.mod & KMOD_ALT) != 0) {
-        data |= kAltDown;
-    }
-    if (key.type == SDL_KEYUP) {
-        data |= kWasDown | kGoingUp;
-    } else if (key.repeat != 0) {
-        data |= kWasDown;
-    }
-    return data;
-}
-
-LPARAM Place(int x, int y) {
-    return static_cast<LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16));
 }
 
 bool IsUnset(const char* variable) {
@@ -153,8 +129,7 @@ bool IsFullScreenKey(const SDL_KeyboardEvent& key) {
 
 // Every key counts as up: a release in another window never arrives.
 void ForgetKeys() {
-    std::memset(D().down, 0, sizeof(D().down));
-    std::memset(D().pressed, 0, sizeof(D().pressed));
+    Side().keys.ForgetAll();
 }
 
 }  // namespace
@@ -343,11 +318,13 @@ void ToClientPlace(int x, int y, int* clientX, int* clientY) {
                                 D().clientWidth, D().clientHeight, clientX, clientY);
 }
 
-void TakeDesktopEvents(void (*post)(const MSG& msg)) {
+void TakeDesktopEvents() {
     if (!D().started) {
         return;
     }
     const HWND window = D().owner;
+    WindowSystem& windows = Side().windowSystem;
+    KeyTable& keys = Side().keys;
     bool closeAsked = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
@@ -364,16 +341,12 @@ void TakeDesktopEvents(void (*post)(const MSG& msg)) {
                 if (key == 0 || window == nullptr) {
                     break;
                 }
-                const bool down = event.type == SDL_KEYDOWN;
-                if (down && !D().down[key]) {
-                    D().pressed[key] = true;
+                const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
+                if (event.type == SDL_KEYDOWN) {
+                    keys.Press(windows, window, key, kKeyboard, alt, event.key.repeat != 0);
+                } else {
+                    keys.Release(windows, window, key, kKeyboard, alt);
                 }
-                D().down[key] = down;
-                // With Alt down (and for F10) the keys are the system's, as on Windows.
-                const bool system = (event.key.keysym.mod & KMOD_ALT) != 0 || key == kF10;
-                const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                                          : (system ? WM_SYSKEYUP : WM_KEYUP);
-                post(system_rules::MakeMessage(window, message, key, KeyData(event.key)));
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
@@ -381,16 +354,14 @@ void TakeDesktopEvents(void (*post)(const MSG& msg)) {
                 if (event.button.button != SDL_BUTTON_LEFT || window == nullptr) {
                     break;
                 }
-                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-                if (down && !D().down[VK_LBUTTON]) {
-                    D().pressed[VK_LBUTTON] = true;
-                }
-                D().down[VK_LBUTTON] = down;
                 int x = 0;
                 int y = 0;
                 ToClientPlace(event.button.x, event.button.y, &x, &y);
-                post(system_rules::MakeMessage(window, down ? kLeftButtonDown : kLeftButtonUp,
-                                               down ? kLeftButtonHeld : 0, Place(x, y)));
+                if (event.type == SDL_MOUSEBUTTONDOWN) {
+                    keys.PressButton(windows, window, x, y);
+                } else {
+                    keys.ReleaseButton(windows, window, x, y);
+                }
                 break;
             }
             case SDL_WINDOWEVENT:
@@ -404,14 +375,14 @@ void TakeDesktopEvents(void (*post)(const MSG& msg)) {
                 } else if (event.window.event == SDL_WINDOWEVENT_CLOSE && window != nullptr &&
                            !closeAsked) {
                     // The window's close control, or Alt+F4 from a window manager.
-                    post(system_rules::MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
+                    PostToQueue(windows, MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
                     closeAsked = true;
                 }
                 break;
             case SDL_QUIT:
                 // The desktop asks every program to end (its last window closed: asked already).
                 if (window != nullptr && !closeAsked) {
-                    post(system_rules::MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
+                    PostToQueue(windows, MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
                     closeAsked = true;
                 }
                 break;
@@ -419,16 +390,6 @@ void TakeDesktopEvents(void (*post)(const MSG& msg)) {
                 break;
         }
     }
-}
-
-// The high bit while down; bit 0 once per press, for the first read after it.
-SHORT KeyState(int virtualKey) {
-    if (virtualKey < 0 || virtualKey > 255) {
-        return 0;
-    }
-    const bool pressed = D().pressed[virtualKey];
-    D().pressed[virtualKey] = false;
-    return static_cast<SHORT>((D().down[virtualKey] ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
 
 // SDL's box holds the program until it is answered, as Windows' does. Windows' default button

@@ -15,14 +15,12 @@ namespace native {
 
 using namespace system_rules;  // the side's state (Side()) and Windows' error codes
 
-// The desktop's state: SDL, once started, and the game window's desktop window.
+// The desktop's state: SDL, once started, and the game window's desktop window. (The key table
+// is the program side's: Side().keys.)
 struct Desktop {
     bool started = false;
     SDL_Window* window = nullptr;
     HWND owner = nullptr;  // the window it shows
-    // Per virtual key: down, and pressed since GetAsyncKeyState last asked.
-    bool down[256] = {};
-    bool pressed[256] = {};
     SDL_GLContext contexts[8] = {};  // by the side's context number; 0 is none
     bool toldRenderer = false;
     bool unavailable = false;  // no display, or SDL's video would not start: not asked again
@@ -67,12 +65,11 @@ void NoteCurrentContext(int context);
 void CoverDrawable();
 // A place in the desktop window (SDL's units) as the game's client area's units.
 void ToClientPlace(int x, int y, int* clientX, int* clientY);
-// The desktop's input since the last call, as window messages for the game window.
-void TakeDesktopEvents(void (*post)(const MSG& msg));
+// The desktop's input since the last call: window messages for the game window in the queue,
+// and the key table.
+void TakeDesktopEvents();
 // Whether the desktop window is shown: not minimised or hidden (true with none yet).
 bool IsDesktopWindowShown();
-// GetAsyncKeyState's answer for the key.
-SHORT KeyState(int virtualKey);
 // A message box: its answer (IDOK, IDYES, IDNO), or 0 when none could be shown.
 int ShowBox(HWND owner, const char* caption, const char* text, UINT type);
 

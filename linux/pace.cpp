@@ -17,16 +17,11 @@ namespace native {
 
 namespace {
 
+// Whether KELVO_UNPACED asks for no pace, read once.
 struct Pace {
     bool decided = false;
     bool unpaced = false;
-    player_rules::FrameSchedule schedule;
-    player_rules::PausedClock clock;
 };
-
-void PostToGame(const MSG& msg) {
-    system_rules::PostToQueue(system_rules::Side().windowSystem, msg);
-}
 
 Pace& ThePace() {
     static Pace pace;
@@ -71,7 +66,7 @@ void AwaitFrameTick() {
     if (IsUnpaced()) {
         return;
     }
-    player_rules::FrameSchedule& schedule = ThePace().schedule;
+    player_rules::FrameSchedule& schedule = Side().frames;
     const double nowMs = static_cast<double>(NowNanoseconds()) / 1e6;
     const double tickMs = schedule.NextTickMs(nowMs);
     if (tickMs > nowMs) {
@@ -85,25 +80,25 @@ int64_t GameClock() {
     if (IsUnpaced()) {
         return reading;  // every gap counts: a benchmark's long blocks are timed as they ran
     }
-    player_rules::PausedClock& clock = ThePace().clock;
+    player_rules::PausedClock& clock = Side().clock;
     clock.ticksPerSecond = static_cast<int64_t>(SDL_GetPerformanceFrequency());
     return clock.Read(reading);
 }
 
 void SetGameShown(bool shown) {
-    player_rules::PausedClock& clock = ThePace().clock;
+    player_rules::PausedClock& clock = Side().clock;
     if (clock.shown != shown) {
         clock.SetShown(shown);
     }
 }
 
 void AwaitShown() {
-    system_rules::WindowSystem& windows = system_rules::Side().windowSystem;
-    TakeDesktopEvents(PostToGame);
+    // The window's state as of the frame's last look at the desktop's events.
+    const WindowSystem& windows = Side().windowSystem;
     while (!IsDesktopWindowShown() && windows.queue.empty() && !windows.quitPosted) {
         // Sleeps until the desktop has news (the event stays queued for the next look).
         SDL_WaitEvent(nullptr);
-        TakeDesktopEvents(PostToGame);
+        TakeDesktopEvents();
     }
 }
 

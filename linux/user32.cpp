@@ -1,6 +1,7 @@
-// The desktop's own window calls: the game window as a desktop window (desktop.cpp), the message
-// queue fed by the desktop's input, message boxes as SDL's, and the key table. The rest is the
-// program side's (platform/program_user32.cpp).
+// The desktop's own window calls: the game window as a desktop window (desktop.cpp), and the
+// side's hooks for the desktop's input and SDL's message box. The rest, the message pump, the
+// key table and the rules of a message box among it, is the program side's
+// (platform/program_user32.cpp).
 #include <cstdio>
 
 #include "linux/internal.h"
@@ -9,16 +10,8 @@ using namespace native;
 
 namespace {
 
-// Where a window with no place of its own goes until the game sizes it: the window manager
-// places the desktop window itself.
-const RECT kDefaultWindowRect = {0, 0, 640, 480};
-
 WindowSystem& WindowState() {
     return Side().windowSystem;
-}
-
-void Post(const MSG& msg) {
-    PostToQueue(WindowState(), msg);
 }
 
 bool IsDesktopWindow(HWND window) {
@@ -82,30 +75,14 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     return TRUE;
 }
 
-// SDL's box, with Windows' default caption when there is none. Its modal loop as far as the
-// desktop needs one: what is queued goes to its window before the box opens; the box holds the
-// program until it is answered, as Windows' does.
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    if (!IsOwnerWindow(WindowState(), owner)) {
-        SetSideError(kErrorInvalidWindowHandle);
-        return 0;
-    }
-    TakeDesktopEvents(Post);
-    if (RunModalLoop(WindowState(), kSideWindowCalls)) {
-        return IDOK;
-    }
-    return ShowBox(owner, caption == nullptr ? "Error" : caption, text == nullptr ? "" : text,
-                   type);
+namespace system_rules {
+
+void TakeSideInput() {
+    TakeDesktopEvents();
 }
 
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
-                         UINT removeMessage) {
-    TakeDesktopEvents(Post);
-    return PeekQueue(WindowState(), msg, window, filterMin, filterMax, removeMessage,
-                     &Side().lastError);
+int ShowSideBox(HWND owner, const char* caption, const char* text, UINT type) {
+    return ShowBox(owner, caption, text, type);
 }
 
-SHORT WINAPI GetAsyncKeyState(int virtualKey) {
-    TakeDesktopEvents(Post);
-    return KeyState(virtualKey);
-}
+}  // namespace system_rules

@@ -4,8 +4,14 @@
 namespace player_rules {
 
 bool FrameSchedule::IsGameFrame(double nowMs) {
+    const bool slowDisplay = nowMs - lastFrameMs >= kFramePeriodMs - kDisplayDriftMs;
+    lastFrameMs = nowMs;
     if (started && nowMs < nextTickMs - kFrameToleranceMs) {
-        return false;
+        if (!slowDisplay) {
+            return false;
+        }
+        nextTickMs = nowMs + kFramePeriodMs;
+        return true;
     }
     // Late by a whole period or more: a stall, after which the ticks start again from here.
     if (!started || nowMs - nextTickMs >= kFramePeriodMs) {

@@ -13,13 +13,20 @@ constexpr double kFramePeriodMs = 1000.0 / 60.0;
 // How early a display frame may come and still be a tick's (the jitter of a display's clock).
 constexpr double kFrameToleranceMs = 2.0;
 
+// How much shorter than a period a display's frame may be and still count as a 60 Hz display's:
+// a display sold as 60 Hz may run a little faster.
+constexpr double kDisplayDriftMs = 0.5;
+
 // A steady schedule of 1/60 s ticks. A game frame is the first display frame at or after the
 // next tick, within the tolerance; so on a display of 60 Hz or slower every display frame is
 // one. After a stall of a period or more the schedule starts anew from that frame: missed ticks
-// are not made up with a burst of frames.
+// are not made up with a burst of frames. A display frame that comes a period after the one
+// before (less the drift) is a game frame too, from which the ticks go on: a display a little
+// faster than 60 Hz would otherwise creep ahead of the ticks until it missed one.
 struct FrameSchedule {
     bool started = false;
     double nextTickMs = 0.0;
+    double lastFrameMs = 0.0;  // the display frame before
 
     // Whether a display frame shown at `nowMs` starts a game frame; if so the schedule moves on.
     bool IsGameFrame(double nowMs);

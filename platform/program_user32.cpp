@@ -1,7 +1,8 @@
 // The window system's calls that are the rules alone, for the sides that run the game as a
 // program: classes, rectangles, resources, the default procedure, the quit message, translating
 // and dispatching, device contexts. A side's window has no frame of the system's: the desktop's
-// window manager or the page draws the caption, so the client area is the whole window.
+// window manager or the page draws the caption, so the client area is the whole window. (The
+// calls that take the side's input are in program_input.cpp.)
 #include "platform/program_side.h"
 
 using namespace system_rules;
@@ -82,3 +83,4 @@ HDC WINAPI GetDC(HWND window) {
 int WINAPI ReleaseDC(HWND, HDC deviceContext) {
     return WindowOfDeviceContext(Windows(), deviceContext) != nullptr ? 1 : 0;
 }
+

@@ -18,12 +18,8 @@ int ToUnits(int position, int start, int size, int units) {
     if (size <= 0 || units <= 0) {
         return 0;
     }
-    const int64_t offset = static_cast<int64_t>(position) - start;
-    if (offset < 0) {
-        return 0;
-    }
-    const int64_t scaled = offset * units / size;
-    return static_cast<int>(std::min<int64_t>(scaled, units - 1));
+    const int64_t offset = std::max<int64_t>(static_cast<int64_t>(position) - start, 0);
+    return static_cast<int>(std::min<int64_t>(offset * units / size, units - 1));
 }
 
 }  // namespace
