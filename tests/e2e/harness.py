@@ -331,10 +331,12 @@ class Xvfb:
             # -noreset: when its last client goes (a native game that ends often is), a server
             # resets, and refuses connections meanwhile; this one stays as it is.
             with open(self.log_path, "ab") as logf:
+                # A session of its own: the scheduler's group of the server alone, which a
+                # test may put ahead of other work (Game.raise_priority).
                 self.proc = subprocess.Popen(
                     ["Xvfb", f":{n}", "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp", "-wr",
                      "-noreset"],
-                    stdin=subprocess.DEVNULL, stdout=logf, stderr=logf,
+                    stdin=subprocess.DEVNULL, stdout=logf, stderr=logf, start_new_session=True,
                     preexec_fn=_die_with_parent)
             self.display = f":{n}"
             if self._wait_ready(timeout):
@@ -1246,6 +1248,28 @@ class Game(XTools):
         (the native game: under Wine the process is Wine's loader)."""
         fields = self._stat()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime, stime
+
+    def raise_priority(self, niceness=-20):
+        """Runs the game and its X server ahead of the machine's other work (root only, else it
+        says so and leaves them): for a test of the game's own timing that a busy machine must
+        not starve. Every thread gets the niceness, and so does each one's group of the
+        scheduler (with autogroups, a session's processes share the processor as one, by the
+        group's niceness: the game runs in a session of its own)."""
+        for pid in (self.pid, self.xvfb.proc.pid):
+            group = Path(f"/proc/{pid}/autogroup")
+            try:
+                if group.exists():
+                    group.write_text(f"{niceness}\n")
+            except PermissionError:
+                log(f"cannot raise the priority of {pid}'s group (not root): left as it is")
+            for task in Path(f"/proc/{pid}/task").iterdir():
+                try:
+                    os.setpriority(os.PRIO_PROCESS, int(task.name), niceness)
+                except PermissionError:
+                    log(f"cannot raise the priority of {pid} (not root): left as it is")
+                    return
+                except ProcessLookupError:
+                    pass  # a thread that has just ended
 
     def process_state(self):
         """The kernel's state letter of the game's process: R, S, D, T (stopped), Z, ..."""

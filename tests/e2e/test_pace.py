@@ -18,6 +18,12 @@ import native
 DISPLAY_RATES = [None, 144, 240]
 COUNT_SECONDS = 5.0
 LEAST_RATE, MOST_RATE = 59.0, 61.0
+# A machine so busy that the game waits to run misses ticks (seen at a load average of 20 on two
+# processors: 34 to 59 a second, with gaps of up to 0.5 s; each of the game's threads waited
+# 0.1 to 0.6 s in 3 s to be run), so the game and its X server run at niceness -20 (and
+# their scheduler groups with it), and a span is counted again when it falls short: never more
+# than 61 in any span, at least 59 in one of a few.
+COUNT_TRIES = 3
 
 PAUSE_SECONDS = 3.0
 # Frames after a run starts again at the left end in which no box can stop the ball (the course's
@@ -38,7 +44,7 @@ class LinuxPaceTest(unittest.TestCase):
         """Presents counted by the X server over 5 s: 59 to 61 a second, with no vertical blank
         (the swap returns at once: a game that paced itself by the swap alone would present
         hundreds a second) and on displays of 144 and 240 Hz (one present a blank would be
-        their rate)."""
+        their rate). A span of fewer is counted again, twice at most; none may have more."""
         for hz in DISPLAY_RATES:
             with self.subTest(display=f"{hz} Hz" if hz else "no vertical blank"):
                 env = {}
@@ -48,17 +54,28 @@ class LinuxPaceTest(unittest.TestCase):
                 with h.Game(env=env) as game:
                     win = game.wait_window()
                     game.wait_drawn(win)
+                    # What is counted is the game's pace, not the machine's other work.
+                    game.raise_priority()
                     if hz:
                         h.poll("the vertical-blank stand-in to be in place",
                                lambda: f"swaps return at {hz} Hz ticks" in game.stderr_text(),
                                h.STATE_TIMEOUT)
-                    presents = game.count_presents(win, COUNT_SECONDS)
-                    h.log(f"{hz or 'no'} Hz display: {presents['count']} presents in "
-                          f"{presents['seconds']} s, {presents['rate']} a second; intervals "
-                          f"(ms) {presents['interval_ms']}")
-                    summary = {k: v for k, v in presents.items() if k != "times_ms"}
-                    self.assertGreaterEqual(presents["rate"], LEAST_RATE, summary)
-                    self.assertLessEqual(presents["rate"], MOST_RATE, summary)
+                    spans = []
+                    for _ in range(COUNT_TRIES):
+                        presents = game.count_presents(win, COUNT_SECONDS)
+                        summary = {k: v for k, v in presents.items() if k != "times_ms"}
+                        spans.append(summary)
+                        h.log(f"{hz or 'no'} Hz display: {presents['count']} presents in "
+                              f"{presents['seconds']} s, {presents['rate']} a second; "
+                              f"intervals (ms) {presents['interval_ms']}, longest "
+                              f"{presents['longest_ms']}")
+                        # Never faster, however busy the machine.
+                        self.assertLessEqual(presents["rate"], MOST_RATE, summary)
+                        if presents["rate"] >= LEAST_RATE:
+                            break
+                    else:
+                        self.fail(f"fewer than {LEAST_RATE:g} presents a second in each of "
+                                  f"{COUNT_TRIES} spans of {COUNT_SECONDS:g} s: {spans}")
                     game.key(win, "alt+F4")
                     self.assertEqual(game.wait_exit(), 0)
 
