@@ -167,6 +167,7 @@ bool StartDesktop() {
         D().unavailable = true;
         return false;
     }
+    StartPads();
     // The one pixel format the side offers: 8 bits a channel with alpha, 24-bit depth,
     // double-buffered. X chooses a window's visual when it is made, so it is asked for first.
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -378,6 +379,10 @@ void TakeDesktopEvents() {
                     PostToQueue(windows, MakeMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0));
                     closeAsked = true;
                 }
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+                FindPads();
                 break;
             case SDL_QUIT:
                 // The desktop asks every program to end (its last window closed: asked already).

@@ -22,21 +22,20 @@ const char* SkipBlanks(const char* c, const char* end) {
     return c;
 }
 
-// A number of digits with an optional fraction ("192", "144.5"), and only blanks after it; -1
-// for anything else. (strtod would follow the C library's locale.)
+// Digits with an optional fraction ("192", "144.5"), and only blanks after them; 0 for anything
+// else. (strtod would follow the C library's locale.)
 double ReadNumber(const char* c, const char* end) {
     double value = 0.0;
-    int digits = 0;
-    for (; c < end && *c >= '0' && *c <= '9'; ++c, ++digits) {
+    for (; c < end && *c >= '0' && *c <= '9'; ++c) {
         value = value * 10.0 + (*c - '0');
     }
     if (c < end && *c == '.') {
         double place = 0.1;
-        for (++c; c < end && *c >= '0' && *c <= '9'; ++c, ++digits, place /= 10.0) {
+        for (++c; c < end && *c >= '0' && *c <= '9'; ++c, place /= 10.0) {
             value += (*c - '0') * place;
         }
     }
-    return digits > 0 && SkipBlanks(c, end) == end ? value : -1.0;
+    return SkipBlanks(c, end) == end ? value : 0.0;
 }
 
 }  // namespace
@@ -47,15 +46,16 @@ double ScaleOfResources(const char* resources) {
     }
     static const char kName[] = "Xft.dpi";
     const size_t nameLength = sizeof(kName) - 1;
-    double dpi = -1.0;
+    double dpi = 0.0;
     // One resource a line, "name:\tvalue"; a later line of the same name overrides an earlier.
+    // (A line shorter than the name differs from it at its line end.)
     for (const char* line = resources; *line != '\0';) {
         const char* end = std::strchr(line, '\n');
         if (end == nullptr) {
             end = line + std::strlen(line);
         }
         const char* c = SkipBlanks(line, end);
-        if (end - c > static_cast<long>(nameLength) && std::strncmp(c, kName, nameLength) == 0) {
+        if (std::strncmp(c, kName, nameLength) == 0) {
             c = SkipBlanks(c + nameLength, end);
             if (c < end && *c == ':') {
                 dpi = ReadNumber(SkipBlanks(c + 1, end), end);
@@ -63,7 +63,7 @@ double ScaleOfResources(const char* resources) {
         }
         line = *end == '\0' ? end : end + 1;
     }
-    return dpi > 0.0 ? std::max(1.0, dpi / kBaseDpi) : 1.0;
+    return std::max(1.0, dpi / kBaseDpi);
 }
 
 WindowSize ChooseWindowSize(int clientWidth, int clientHeight, double scale, int roomWidth,

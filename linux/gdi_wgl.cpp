@@ -115,5 +115,6 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
     SDL_GL_SwapWindow(TheDesktop().window);
     AwaitShown();
     CoverDrawable();  // the next frame's, on the drawable as it is now
+    PollPads();       // the next frame's keys
     return TRUE;
 }

@@ -70,6 +70,16 @@ void ToClientPlace(int x, int y, int* clientX, int* clientY);
 void TakeDesktopEvents();
 // Whether the desktop window is shown: not minimised or hidden (true with none yet).
 bool IsDesktopWindowShown();
+// ---- Game pads (pads.cpp) ----
+// SDL's game controllers, and the pads plugged in already; the game plays on without them.
+void StartPads();
+// Opens the pads plugged in and closes those gone (on SDL's device events).
+void FindPads();
+// Once a frame: the pads' buttons and sticks into the key table, through the shared mapping.
+void PollPads();
+// While the game waits for the desktop's events (minimised), the pads' events are set aside, so
+// that SDL's wait sleeps; afterwards the pads are looked for again.
+void SetPadEventsAside(bool aside);
 // A message box: its answer (IDOK, IDYES, IDNO), or 0 when none could be shown.
 int ShowBox(HWND owner, const char* caption, const char* text, UINT type);
 

@@ -95,11 +95,16 @@ void SetGameShown(bool shown) {
 void AwaitShown() {
     // The window's state as of the frame's last look at the desktop's events.
     const WindowSystem& windows = Side().windowSystem;
+    if (IsDesktopWindowShown()) {
+        return;
+    }
+    SetPadEventsAside(true);
     while (!IsDesktopWindowShown() && windows.queue.empty() && !windows.quitPosted) {
         // Sleeps until the desktop has news (the event stays queued for the next look).
         SDL_WaitEvent(nullptr);
         TakeDesktopEvents();
     }
+    SetPadEventsAside(false);
 }
 
 }  // namespace native

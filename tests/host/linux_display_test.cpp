@@ -21,11 +21,12 @@ TEST(LinuxDisplayTest, ScaleComesFromXftDpi) {
         {"Xft.dpi:\t192", 2.0},  // the last line without its line end
         {"Xft.dpi: 144\n", 1.5},
         {"Xft.dpi:\t192.0\n", 2.0},
-        {"Xft.dpi:\t120.5\n", 120.5 / 96.0},
+        {"Xft.dpi:\t120.25\n", 120.25 / 96.0},
         {"  Xft.dpi :\t192 \n", 2.0},
         {"Xft.antialias:\t1\nXft.dpi:\t120\nXft.hinting:\t1\n", 1.25},
         {"Xft.dpi:\t192\nXft.dpi:\t144\n", 1.5},  // xrdb's later line wins
         {"*dpi:\t192\nXft.dpis:\t192\nXcursor.dpi:\t192\n", 1.0},  // other resources
+        {"Xft.dpi:\t192\nXft.dpis:\t144\nXft\nXft.dpi\n", 2.0},   // and no more Xft.dpi
         {"Xft.dpi:\t72\n", 1.0},    // a desktop never makes the window smaller
         {"Xft.dpi:\t0\n", 1.0},
         {"Xft.dpi:\t-192\n", 1.0},
@@ -57,11 +58,14 @@ TEST(LinuxDisplayTest, WindowIsTheScaledClientAreaInWholePixelsAt4By3) {
         {1.25, 0, 0, 1000, 750},
         {1.15, 0, 0, 920, 690},
         {128.0 / 96.0, 0, 0, 1064, 798},   // 1066.7 by 800 rounded, then 4:3
+        {1.4995, 0, 0, 1200, 900},         // 1199.6 by 899.7, rounded
         {1.0, 1920, 1050, 800, 600},       // room to spare
         {2.0, 1600, 1200, 1600, 1200},     // exactly room
         {2.0, 1280, 1000, 1280, 960},      // too wide: narrower, still 4:3
         {2.0, 1920, 1050, 1400, 1050},     // too high: lower, still 4:3
         {1.5, 1280, 747, 996, 747},        // a Steam Deck's desktop less a title bar
+        {2.0, 1280, 0, 1600, 1200},        // an unknown room is no limit
+        {2.0, 0, 1000, 1600, 1200},
         {1.0, 2, 2, 4, 3},                 // never nothing
         {1e12, 0, 0, 65532, 49149},        // absurd scales stay inside an X window's size
     };
