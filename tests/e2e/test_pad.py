@@ -111,8 +111,8 @@ class LinuxPadTest(unittest.TestCase):
         for _ in range(BOX_TRIES):
             first = len(ball.read())
             h.poll("a run to start again at the left end",
-                   lambda: any(native.is_restart(ball.read(), i)
-                               for i in range(max(first, 1), len(ball.frames))),
+                   lambda: any(native.is_restart(ball.frames, i)
+                               for i in range(max(first, 1), len(ball.read()))),
                    h.STATE_TIMEOUT, 0.005)
             pad.button("start", True)
             box = game.wait_window(h.QUIT_CAPTION)
@@ -127,6 +127,7 @@ class LinuxPadTest(unittest.TestCase):
             effects = [native.effect(frames, i)
                        for i in range(closed_after, closed_after + HELD_FRAMES)]
             pad.button("a", False)
+            h.log(f"A held after the box closed: the next {HELD_FRAMES} frames show {effects}")
             self.assertNotIn("Jump", effects, "A that answered No, still held, made a jump")
             if None not in effects:
                 break
