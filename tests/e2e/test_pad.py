@@ -73,8 +73,10 @@ class LinuxPadTest(unittest.TestCase):
         for what, press, release, wanted in STEERING:
             with self.subTest(control=what):
                 pad.send(press)
-                self.wait_effect(ball, len(ball.read()), wanted, what)
-                pad.send(release)
+                try:
+                    self.wait_effect(ball, len(ball.read()), wanted, what)
+                finally:
+                    pad.send(release)  # also after a failure, for the checks that follow
                 # Let go: a free frame shows the ball's own move again.
                 self.wait_effect(ball, len(ball.read()), "none", f"{what} let go")
         with self.subTest(control="A"):
