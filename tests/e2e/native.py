@@ -58,8 +58,9 @@ class Frame:
 class BallLog:
     """The frames written so far by the ball trace (tests/linux/ball_trace.c) into `path`."""
 
-    def __init__(self, path):
+    def __init__(self, path, game=None):
         self.path = Path(path)
+        self.game = game  # a wait fails at once when it has ended
         self.frames = []
         self._offset = 0
         self._partial = b""
@@ -89,8 +90,14 @@ class BallLog:
 
     def wait_frames(self, count, what, timeout=h.STATE_TIMEOUT):
         """Waits until `count` frames are written in all; returns them."""
-        return h.poll(f"{count} frames traced ({what})",
-                      lambda: len(self.read()) >= count and self.frames, timeout, 0.01)
+        def written():
+            if len(self.read()) >= count:
+                return self.frames
+            if self.game is not None and not self.game.running():
+                raise h.HarnessError(f"the game ended ({self.game.proc.returncode}) after "
+                                     f"{len(self.frames)} frames, waiting for {count} ({what})")
+            return None
+        return h.poll(f"{count} frames traced ({what})", written, timeout, 0.01)
 
 
 def move(frames, i):

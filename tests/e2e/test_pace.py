@@ -93,7 +93,7 @@ class LinuxPaceTest(unittest.TestCase):
             with h.Game(env=env, window_manager=True) as game:
                 win = game.wait_window()
                 game.wait_drawn(win)
-                ball = native.BallLog(trace)
+                ball = native.BallLog(trace, game)
                 cpu = {}
 
                 def minimise():

@@ -62,7 +62,7 @@ class LinuxPadTest(unittest.TestCase):
                 pad = native.VirtualPad(game, fifo)
                 h.log(f"the pad: {pad.wait_attached()}")
                 game.focus(win)
-                ball = native.BallLog(trace)
+                ball = native.BallLog(trace, game)
                 try:
                     self.check_steering(ball, pad)
                     self.check_quit_box(game, win, ball, pad)
