@@ -49,7 +49,8 @@ FRAME_SECONDS = 1.0 / 60.0
 @dataclass
 class Frame:
     index: int
-    upload: float  # seconds (CLOCK_MONOTONIC) of the ball's upload: just after the game's step
+    clock: float   # seconds (CLOCK_MONOTONIC) when the game read the clock that timed the frame
+    upload: float  # seconds of the ball's upload: just after the game's step
     swap: float    # seconds when the frame's swap returned
     x: float       # the ball's place in the world (the course's x less 7)
     y: float
@@ -83,9 +84,9 @@ class BallLog:
         lines = (self._partial + data).split(b"\n")
         self._partial = lines.pop()
         for line in lines:
-            index, upload, swap, x, y = line.split()
-            self.frames.append(Frame(int(index), int(upload) / 1e9, int(swap) / 1e9, float(x),
-                                     float(y)))
+            index, clock, upload, swap, x, y = line.split()
+            self.frames.append(Frame(int(index), int(clock) / 1e9, int(upload) / 1e9,
+                                     int(swap) / 1e9, float(x), float(y)))
         return self.frames
 
     def wait_frames(self, count, what, timeout=h.STATE_TIMEOUT):

@@ -173,9 +173,11 @@ class LinuxPaceTest(unittest.TestCase):
             finally:
                 game.x("xdotool", "keyup", "space")
             frames = ball.wait_frames(len(ball.read()) + 2, f"after the pause ({name})")
+            # The first frame timed by a reading of the clock after the pause (a stop can fall
+            # between a frame's reading and its drawing: that frame's time is from before).
             after = next(i for i in range(restart + 1, len(frames))
-                         if frames[i].upload > resumed_at)
-            gap = frames[after].upload - frames[after - 1].upload
+                         if frames[i].clock > resumed_at)
+            gap = frames[after].clock - frames[after - 1].clock
             self.assertGreater(gap, PAUSE_SECONDS / 2,
                                f"no frame while {name}: frames {after - 1} and {after} came "
                                f"{gap:.3f} s apart")

@@ -96,11 +96,20 @@ class LinuxPadTest(unittest.TestCase):
             return any(native.effect(frames, i) == "Jump" for i in range(since, len(frames)))
         h.poll(f"{what} to make a jump", tap_and_look, h.STATE_TIMEOUT, 0.05)
 
-    def check_quit_box(self, game, win, ball, pad):
-        # Start asks; B answers No, and the game plays on.
+    def ask_to_quit(self, game, pad):
+        """Start: the quit box, once it has the keyboard. Until then no window of the game has
+        it, and SDL drops what a pad sends meanwhile (as it would a player's press so quick)."""
         pad.button("start", True)
         box = game.wait_window(h.QUIT_CAPTION)
         pad.button("start", False)
+        h.poll("the quit box to have the keyboard",
+               lambda: game.x("xdotool", "getwindowfocus").stdout.strip() == str(box),
+               h.STATE_TIMEOUT, 0.05)
+        return box
+
+    def check_quit_box(self, game, win, ball, pad):
+        # Start asks; B answers No, and the game plays on.
+        box = self.ask_to_quit(game, pad)
         pad.button("b", True)
         game.wait_window_gone(box)
         pad.button("b", False)
@@ -116,9 +125,7 @@ class LinuxPadTest(unittest.TestCase):
                    lambda: any(native.is_restart(ball.frames, i)
                                for i in range(max(first, 1), len(ball.read()))),
                    h.STATE_TIMEOUT, 0.005)
-            pad.button("start", True)
-            box = game.wait_window(h.QUIT_CAPTION)
-            pad.button("start", False)
+            box = self.ask_to_quit(game, pad)
             pad.button("dpright", True)
             pad.button("dpright", False)
             # No frames while the box is up: the next one is the first after it.
@@ -141,9 +148,7 @@ class LinuxPadTest(unittest.TestCase):
         self.tap_until_jump(ball, pad, "A let go after the box and pressed again")
 
         # A answers Yes, the default: the game ends as after Escape and Yes.
-        pad.button("start", True)
-        box = game.wait_window(h.QUIT_CAPTION)
-        pad.button("start", False)
+        self.ask_to_quit(game, pad)
         pad.button("a", True)
         self.assertEqual(game.wait_exit(), 1)
         self.assertEqual(game.crash_report(), "", "the game crashed")

@@ -6,9 +6,12 @@
  *
  * It wraps the SDL calls that take events (SDL_PollEvent, SDL_WaitEvent, SDL_WaitEventTimeout,
  * SDL_PumpEvents) and SDL_GameControllerUpdate and SDL_JoystickUpdate: each applies the next line
- * waiting in the FIFO, on the game's own thread, then calls SDL's, where SDL takes the new state
- * in (SDL_JoystickUpdate) as it would a real pad's. A wait is cut into slices of 5 ms so that a
- * line reaches a program that waits for events.
+ * waiting in the FIFO, on the game's own thread, and has SDL take it in at once
+ * (SDL_JoystickUpdate, which makes the pad's events as a real pad's update does), then calls
+ * SDL's own. (SDL's own calls do not always update: a program that takes events until none is
+ * left makes SDL look at its devices once, so a press and its release set meanwhile would reach
+ * it as no change at all.) A wait is cut into slices of 5 ms so that a line reaches a program
+ * that waits for events.
  *
  * Lines (SDL's names of a game controller's buttons and axes):
  *     button a 1          press A (0 releases it); a b x y back guide start leftstick
@@ -46,8 +49,9 @@ static void* Real(const char* name) {
 }
 
 typedef int (*TakeEvent)(SDL_Event* event);
-typedef int (*WaitEventFor)(SDL_Event* event, int timeout);
 typedef void (*Update)(void);
+static Update g_joystickUpdate = NULL; /* SDL's own SDL_JoystickUpdate */
+typedef int (*WaitEventFor)(SDL_Event* event, int timeout);
 
 /* The wrapped function's own, looked up at its first call (POSIX's way from dlsym's pointer). */
 #define REAL(name, type) \
@@ -155,6 +159,10 @@ static void Before(void) {
     if (g_pending[0] != '\0') {
         ++g_applied;
         if (Apply(g_pending)) {
+            if (g_joystickUpdate == NULL) {
+                *(void**)&g_joystickUpdate = Real("SDL_JoystickUpdate");
+            }
+            g_joystickUpdate();
             snprintf(g_told, sizeof(g_told), "applied %ld: %.100s", g_applied, g_pending);
         } else {
             fprintf(stderr, "virtual pad: refused %ld: %.100s\n", g_applied, g_pending);

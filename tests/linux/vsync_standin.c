@@ -6,7 +6,11 @@
  *
  * The schedule starts at the first swap; a swap that comes a whole period or more late waits for
  * the next tick of the same schedule, as a late frame waits for the next blank. Unset, empty or
- * not a rate between 1 and 10000: swaps are left alone (a word on stderr says so). */
+ * not a rate between 1 and 10000: swaps are left alone (a word on stderr says so).
+ *
+ * Built as kelvo_vsync_standin.so by tests/linux/CMakeLists.txt (the host preset configured with
+ * KELVO_LINUX_GAME), or by hand: cc -shared -fPIC -O2 -o vsync_standin.so vsync_standin.c -ldl
+ *     LD_PRELOAD=$PWD/vsync_standin.so KELVO_VSYNC_STANDIN_HZ=144 build/linux/kelvo */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
