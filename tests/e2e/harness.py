@@ -379,7 +379,15 @@ class Xvfb:
 class WindowManager:
     """openbox on a display (full screen and minimising are a window manager's to carry out),
     stopped by PID. Started before the game, so that the game's windows are managed from the
-    start."""
+    start. Its configuration is its own: no key of its own (every key reaches the game), and
+    no animation of minimising (it keeps a window on screen a while after the request)."""
+
+    CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><animateIconify>no</animateIconify></theme>
+  <keyboard></keyboard>
+</openbox_config>
+"""
 
     def __init__(self, display, log_path):
         self.display = display
@@ -392,8 +400,11 @@ class WindowManager:
         # Its own configuration only: no session manager, no user's files.
         env["HOME"] = str(Path(self.log_path).parent)
         env.pop("XDG_CONFIG_HOME", None)
+        config = Path(self.log_path).parent / "openbox-rc.xml"
+        config.write_text(self.CONFIG)
         with open(self.log_path, "ab") as logf:
-            self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+            self.proc = subprocess.Popen(["openbox", "--sm-disable", "--config-file",
+                                          str(config)], env=env,
                                          stdin=subprocess.DEVNULL, stdout=logf, stderr=logf,
                                          preexec_fn=_die_with_parent)
 
@@ -720,8 +731,26 @@ class XTools:
         return m.group(1) if m else None
 
     def minimise(self, win, timeout=STATE_TIMEOUT):
-        """Asks the window manager to minimise the window, and waits until it has."""
-        self.x("xdotool", "windowminimize", str(win))
+        """Asks the window manager to minimise the window (as xdotool windowminimize does: the
+        ICCCM's WM_CHANGE_STATE to the root, sent from here at once where python-xlib is at
+        hand, as starting a tool can take a tenth of a second on a busy machine), and waits
+        until it has."""
+        try:
+            from Xlib import X, display
+            from Xlib.protocol import event
+        except ImportError:
+            self.x("xdotool", "windowminimize", str(win))
+        else:
+            d = display.Display(self.x_env["DISPLAY"])
+            try:
+                root = d.screen().root
+                root.send_event(event.ClientMessage(
+                    window=d.create_resource_object("window", win),
+                    client_type=d.intern_atom("WM_CHANGE_STATE"), data=(32, [3, 0, 0, 0, 0])),
+                    event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+                d.sync()
+            finally:
+                d.close()
         poll(f"window {win:#x} minimised", lambda: self.wm_state(win) == "Iconic", timeout, 0.05)
 
     def restore(self, win, timeout=STATE_TIMEOUT):

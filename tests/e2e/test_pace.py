@@ -34,6 +34,10 @@ FREE_FRAMES = 38
 PAUSE_TRIES = 5
 # While minimised the game waits for the desktop's events: at most this share of one processor.
 MOST_CPU_WHILE_MINIMISED = 0.05
+# How long a minimised game may take to take the news in (a frame, on a busy machine up to half
+# a second was seen), and how long it must then make no frame.
+TAKE_IN_SECONDS = 1.0
+QUIET_SECONDS = 1.5
 
 
 class LinuxPaceTest(unittest.TestCase):
@@ -94,45 +98,27 @@ class LinuxPaceTest(unittest.TestCase):
                 win = game.wait_window()
                 game.wait_drawn(win)
                 ball = native.BallLog(trace, game)
-                cpu = {}
 
+                # Each pause returns when the game may make no more frames: a minimised game
+                # takes the news in at its next frame, which a busy machine can hold back.
                 def minimise():
                     game.minimise(win)
-                    # Until the game has stopped making frames: none for a quarter second.
-                    seen = []
-
-                    def still():
-                        seen.append(len(ball.read()))
-                        return len(seen) > 1 and seen[-1] == seen[-2]
-                    try:
-                        h.poll("the game to make no frames while minimised", still,
-                               h.STATE_TIMEOUT, 0.25)
-                    except h.WaitTimeout as e:
-                        raise AssertionError(f"{e}: it made {seen[-1] - seen[0]} frames while "
-                                             f"minimised") from None
-                    cpu["start"] = (time.monotonic(), game.cpu_seconds())
-
-                def restore():
-                    if "start" in cpu:
-                        now, used = time.monotonic(), game.cpu_seconds()
-                        cpu["span"] = (now - cpu["start"][0], used - cpu["start"][1])
-                    game.restore(win)
+                    return time.monotonic() + TAKE_IN_SECONDS
 
                 def stop():
                     os.kill(game.pid, signal.SIGSTOP)
                     h.poll("the game to stop", lambda: game.process_state() == "T",
                            h.STATE_TIMEOUT, 0.01)
+                    return time.monotonic()
 
-                def go_on():
-                    os.kill(game.pid, signal.SIGCONT)
-
-                for name, pause, resume in (("minimised", minimise, restore),
-                                            ("stopped", stop, go_on)):
+                for name, pause, resume in (("minimised", minimise, lambda: game.restore(win)),
+                                            ("stopped", stop,
+                                             lambda: os.kill(game.pid, signal.SIGCONT))):
                     with self.subTest(pause=name):
-                        self.check_pause_in_a_jump(game, win, ball, name, pause, resume)
+                        span, used = self.check_pause_in_a_jump(game, win, ball, name, pause,
+                                                                resume)
+                        h.log(f"{name}: {used:.2f} s of processor time in {span:.2f} s")
                         if name == "minimised":
-                            span, used = cpu["span"]
-                            h.log(f"minimised: {used:.2f} s of processor time in {span:.2f} s")
                             self.assertLessEqual(used, MOST_CPU_WHILE_MINIMISED * span,
                                                  f"processor time while minimised, {span:.1f} s")
                 game.key(win, "alt+F4")
@@ -164,9 +150,14 @@ class LinuxPaceTest(unittest.TestCase):
                     continue
                 paused_at = time.monotonic()
                 try:
-                    pause()
-                    # The pause itself: what the test is about, not a wait for a state.
-                    time.sleep(max(0.0, paused_at + PAUSE_SECONDS - time.monotonic()))
+                    quiet_from = pause()
+                    # The pause itself, what the test is about: 3 s, and from the time the game
+                    # may make no frames, at least QUIET_SECONDS, its processor time counted.
+                    time.sleep(max(0.0, quiet_from - time.monotonic()))
+                    cpu_before = game.cpu_seconds()
+                    time.sleep(max(0.0, paused_at + PAUSE_SECONDS - time.monotonic(),
+                                   quiet_from + QUIET_SECONDS - time.monotonic()))
+                    used = game.cpu_seconds() - cpu_before
                 finally:
                     resumed_at = time.monotonic()
                     resume()  # also after a failure, for the checks that follow
@@ -178,9 +169,9 @@ class LinuxPaceTest(unittest.TestCase):
             after = next(i for i in range(restart + 1, len(frames))
                          if frames[i].clock > resumed_at)
             gap = frames[after].clock - frames[after - 1].clock
-            self.assertGreater(gap, PAUSE_SECONDS / 2,
-                               f"no frame while {name}: frames {after - 1} and {after} came "
-                               f"{gap:.3f} s apart")
+            made = [f.index for f in frames if quiet_from <= f.upload <= resumed_at]
+            self.assertEqual(made, [], f"frames made while {name}, in the "
+                             f"{resumed_at - quiet_from:.1f} s up to the end of the pause")
             dx, dy = native.move(frames, after)
             y = frames[after].y
             lifts = [round(native.move(frames, i)[1], 4) for i in range(restart + 1, after + 1)]
@@ -203,7 +194,7 @@ class LinuxPaceTest(unittest.TestCase):
                             f"1/60 s lifts it {native.lift(native.FRAME_SECONDS):.6f}, one of no "
                             f"time {native.lift(0):.1f}, one of the whole pause "
                             f"{native.lift(gap):.1f}")
-            return
+            return resumed_at - quiet_from, used
         self.fail(f"the pause never landed in a jump in {PAUSE_TRIES} tries; the lifts of the "
                   f"frames from each restart to the first frame after the pause: {misses}")
 
