@@ -170,8 +170,9 @@ class LinuxPaceTest(unittest.TestCase):
                          if frames[i].clock > resumed_at)
             gap = frames[after].clock - frames[after - 1].clock
             made = [f.index for f in frames if quiet_from <= f.upload <= resumed_at]
-            self.assertEqual(made, [], f"frames made while {name}, in the "
-                             f"{resumed_at - quiet_from:.1f} s up to the end of the pause")
+            self.assertEqual(len(made), 0, f"frames made while {name}, in the "
+                             f"{resumed_at - quiet_from:.1f} s up to the end of the pause: "
+                             f"{made[:3]}...{made[-3:]}")
             dx, dy = native.move(frames, after)
             y = frames[after].y
             lifts = [round(native.move(frames, i)[1], 4) for i in range(restart + 1, after + 1)]
