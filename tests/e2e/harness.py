@@ -638,6 +638,17 @@ class XTools:
     def x(self, *args, check=True, timeout=TOOL_TIMEOUT, input=None):
         return run(list(args), env=self.x_env, check=check, timeout=timeout, input=input)
 
+    def listed_windows(self):
+        """xwininfo's listing of the windows to look through (window_listing). A window that
+        goes while it is listed makes xwininfo fail (BadWindow: a window manager's frames come
+        and go), so it is listed again."""
+        for _ in range(10):
+            out = self.x("xwininfo", *self.window_listing, check=False)
+            if out.returncode == 0:
+                return out.stdout
+        raise HarnessError(f"xwininfo {' '.join(self.window_listing)} failed ten times: "
+                           f"{out.stderr.strip()[-500:]}")
+
     def prop(self, win, name):
         """The decoded value of a window property, or None when it is not set."""
         out = self.x("xprop", "-id", str(win), name, check=False)
@@ -936,9 +947,9 @@ class LinuxTarget:
 
     def windows_named(self, tools, name, pid):
         # `xdotool search --name` does not match the boxes' UTF-8 names: xwininfo lists them.
-        out = tools.x("xwininfo", *tools.window_listing)
+        out = tools.listed_windows()
         ids = [int(m, 16) for m in
-               re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(name) + '":', out.stdout, re.M)]
+               re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(name) + '":', out, re.M)]
         return [w for w in ids
                 if tools.prop(w, "WM_NAME") == name and self.belongs_to(tools, w, pid)]
 
@@ -1335,8 +1346,8 @@ class Game(XTools):
 
     def mapped_toplevels(self):
         """Ids of this game's viewable children of the root window."""
-        out = self.x("xwininfo", *self.window_listing)
-        ids = [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", out.stdout, re.M)]
+        out = self.listed_windows()
+        ids = [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", out, re.M)]
         return [w for w in ids
                 if self.target.belongs_to(self, w, self.pid) and
                 (g := self.geometry(w, check=False)) and g.mapped]
