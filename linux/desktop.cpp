@@ -250,9 +250,13 @@ void SizeDesktopWindow(int width, int height) {
 }
 
 void ToggleFullScreen() {
-    if (D().window != nullptr) {
-        SDL_SetWindowFullscreen(D().window, IsFullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (D().window == nullptr) {
+        return;
     }
+    const bool leaving = IsFullScreen();
+    SDL_SetWindowFullscreen(D().window, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // A game that started full screen was sized before any border was known.
+    D().fitPending = leaving;
 }
 
 void SetFullScreenAtStart(bool fullScreen) {
