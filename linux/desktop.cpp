@@ -1,13 +1,14 @@
 // The desktop through SDL: the game window's desktop window (its title, icon, size and
-// visibility), the input that becomes window messages and the key table, message boxes, and
-// OpenGL contexts on the window. The system library files (user32.cpp, gdi_wgl.cpp) call these;
-// nothing here runs game code.
+// visibility), the input that becomes window messages and the key table, message boxes (the
+// side's own, box.cpp), and OpenGL contexts on the window. The system library files
+// (user32.cpp, gdi_wgl.cpp) call these; nothing here runs game code.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "linux/box.h"
 #include "linux/display_choice.h"
 #include "linux/internal.h"
 #include "linux/keys.h"
@@ -401,9 +402,16 @@ void TakeDesktopEvents() {
     }
 }
 
-// SDL's box holds the program until it is answered, as Windows' does. Windows' default button
-// answers Enter; Escape answers only a box with just OK (or with Cancel).
+// The side's own box (box.cpp), over the game's window; SDL's where it cannot be shown (no
+// font). Either holds the program until it is answered, as Windows' does. Windows' default
+// button answers Enter; Escape answers only a box with just OK (or with Cancel).
 int ShowBox(HWND owner, const char* caption, const char* text, UINT type) {
+    int answer = 0;
+    if (StartDesktop() &&
+        ShowOwnBox(D().window, Utf8(caption), Utf8(text), type, D().scale, &answer)) {
+        ForgetKeys();  // the box had the keyboard
+        return answer;
+    }
     struct Choice {
         const char* label;
         int answer;
@@ -437,7 +445,6 @@ int ShowBox(HWND owner, const char* caption, const char* text, UINT type) {
     const SDL_MessageBoxData box = {kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
                                     owner != nullptr && owner == D().owner ? D().window : nullptr,
                                     title.c_str(), message.c_str(), count, buttons, nullptr};
-    int answer = 0;
     if (!StartDesktop() || SDL_ShowMessageBox(&box, &answer) != 0) {
         // No desktop to show it on: the player reads it where the program was started.
         std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());

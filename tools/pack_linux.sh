@@ -98,8 +98,9 @@ depends=$(cd "$shlibs" && dpkg-shlibdeps -O -e"$deb/usr/games/kelvo" 2>/dev/null
             sed -n 's/^shlibs:Depends=//p')
 rm -rf "$shlibs"
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies for kelvo" >&2; exit 1; }
-# SDL opens the system's libGL itself for the window's OpenGL, which the linker does not see.
-depends="$depends, libgl1"
+# SDL opens the system's libGL itself for the window's OpenGL, which the linker does not see; the
+# message boxes' text wants a font (fontconfig finds it).
+depends="$depends, libgl1, fonts-dejavu-core"
 cat > "$deb/DEBIAN/control" <<CONTROL
 Package: kelvo
 Version: $version

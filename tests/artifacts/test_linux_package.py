@@ -145,7 +145,8 @@ class LinuxPackageTest(unittest.TestCase):
                      "Section: games"):
             self.assertIn(line, fields)
         depends = next(l for l in fields.splitlines() if l.startswith("Depends:"))
-        for package in ("libsdl2-2.0-0", "libc6", "libgl1"):
+        for package in ("libsdl2-2.0-0", "libc6", "libgl1", "libsdl2-ttf-2.0-0", "libfontconfig1",
+                        "fonts-dejavu-core"):
             self.assertIn(package, depends)
         with unpacked_deb() as root:
             found = files_below(root)

@@ -816,18 +816,18 @@ class XTools:
         return self.screenshot().crop(g.x, g.y, g.width, g.height)
 
 
-def button_faces(image):
+def button_faces(image, face=None):
     """The button faces of a message box's picture, left to right, as (x, y, width, height):
-    the runs of columns in its lower half where the colour most common there after the box's
-    own (its corner's) shows."""
+    the runs of columns in its lower half where the face colour shows (by default the colour
+    most common there after the box's own, its corner's)."""
     top = image.height // 2
     lower = image.crop(0, top, image.width, image.height - top)
-    background = image.pixel(0, 0)
-    counts = lower.colors()
-    counts.pop(background, None)
-    if not counts:
-        return []
-    face = max(counts, key=counts.get)
+    if face is None:
+        counts = lower.colors()
+        counts.pop(image.pixel(0, 0), None)
+        if not counts:
+            return []
+        face = max(counts, key=counts.get)
     columns = [[y for y in range(lower.height) if lower.pixel(x, y) == face]
                for x in range(lower.width)]
     faces, start = [], None
@@ -907,8 +907,10 @@ class WineTarget:
 class LinuxTarget:
     """The native game on SDL2 and the system's OpenGL: the process is the program itself;
     its debugger output is on stderr, a line a call, and a crash is death by a signal. SDL
-    stamps the game's window with its PID, not the message boxes, which a forked child of the
-    game shows, owned (WM_TRANSIENT_FOR) by the game window when the game names it."""
+    stamps the game's windows with its PID: its window and its message boxes (the side's own,
+    linux/box.cpp), which are owned (WM_TRANSIENT_FOR) by the game window while it shows. Were
+    the game to fall back on SDL's box (no font), a forked child of the game would show that,
+    with no PID."""
     name = "linux"
     program_variable = "KELVO_LINUX_GAME"
     program_text = "the native game (build/linux/kelvo)"
@@ -925,6 +927,9 @@ class LinuxTarget:
                       "terminate called")
     # A box's buttons, left to right: (the button's place, how many the box has).
     _buttons = {"Yes": (0, 2), "No": (1, 2), "OK": (0, 1)}
+    # The colour of a button's face on the game's box (linux/box_draw.cpp): a tint that the
+    # edges of its black text on white never have.
+    button_face = (0xE2, 0xE5, 0xEA)
 
     def debug_messages(self, text):
         return [DebugMessage(decode_debugstr(m.group(1)), False)
@@ -954,8 +959,8 @@ class LinuxTarget:
                 if tools.prop(w, "WM_NAME") == name and self.belongs_to(tools, w, pid)]
 
     def belongs_to(self, tools, win, pid):
-        """The game's own window, or a box: no PID, owned by the game's window or by none
-        (only the game shows windows on its private display)."""
+        """A window with the game's PID, or one of SDL's boxes: no PID, owned by the game's
+        window or by none (only the game shows windows on its private display)."""
         found = tools.window_pid(win)
         if found is not None:
             return found == pid
@@ -973,20 +978,25 @@ class LinuxTarget:
             tools.x("xdotool", "windowfocus", str(win))
 
     def answer(self, tools, box, button):
-        # SDL's box has no letters for its buttons, and Return takes only the default: the
-        # button is clicked, found on the box's picture once it is drawn.
+        # With the mouse, where the keys are left to the tests of the box itself: the button is
+        # clicked, found on the box's picture once it is drawn.
+        x, y, w, h = self.button_place(tools, box, button)
+        tools.click(box, x + w // 2, y + h // 2)
+
+    def button_place(self, tools, box, button):
+        """(x, y, width, height) of the box's button "Yes", "No" or "OK" in the box, once the
+        box shows as many buttons as a box with that one has."""
         place, count = self._buttons[button]
         seen = []
 
         def faces():
-            seen[:] = [button_faces(tools.window_image(box))]
+            seen[:] = [button_faces(tools.window_image(box), self.button_face)]
             return seen[0] if len(seen[0]) == count else None
         try:
-            x, y, w, h = poll(f"the {count} button(s) of box {box:#x}", faces, STATE_TIMEOUT,
-                              0.2)[place]
+            return poll(f"the {count} button(s) of box {box:#x}", faces, STATE_TIMEOUT,
+                        0.2)[place]
         except WaitTimeout as e:
             raise WaitTimeout(f"{e}; button faces seen: {seen[0] if seen else 'none'}") from None
-        tools.click(box, x + w // 2, y + h // 2)
 
 
 TARGETS = {target.name: target for target in (WineTarget(), LinuxTarget())}
@@ -1201,8 +1211,9 @@ class Game(XTools):
                 f"stderr tail:\n{tail}")
 
     def _kill_game(self):
-        # The whole group: it holds the child that shows the native game's box, which the game
-        # waits for. Only while the game runs: once it has ended, its number may be another's.
+        # The whole group: it holds any child that shows SDL's box for the native game, which
+        # the game waits for. Only while the game runs: once it has ended, its number may be
+        # another's.
         if self.proc and self.proc.poll() is None:
             try:
                 os.killpg(self.proc.pid, signal.SIGKILL)

@@ -622,8 +622,11 @@ class Session(harness.XTools):
         (until then the window shows the white root under it)."""
         if self.wine:
             return swaps_in(stderr_text)
-        return int(any(self.window_image(w).contains(harness.BLACK)
-                       for w in self._windows(pid, harness.TITLE)))
+        for w in self._windows(pid, harness.TITLE):
+            g = self.geometry(w, check=False)  # None once the game has ended meanwhile
+            if g and self.screenshot().crop(g.x, g.y, g.width, g.height).contains(harness.BLACK):
+                return 1
+        return 0
 
     def play(self, name, data_dir, close_after_frames=1, limit=harness.TEST_TIMEOUT):
         """Runs the game on a copy of `data_dir` as its data/ folder, the way a player meets it:
