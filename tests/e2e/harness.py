@@ -92,10 +92,12 @@ def poll(what, fn, timeout, interval=0.1):
         time.sleep(interval)
 
 
-def run(cmd, env=None, timeout=TOOL_TIMEOUT, check=True, cwd=None):
-    """Runs a tool with a time limit (an X grab or a hung wine must not hang the test)."""
+def run(cmd, env=None, timeout=TOOL_TIMEOUT, check=True, cwd=None, input=None):
+    """Runs a tool with a time limit (an X grab or a hung wine must not hang the test); `input`
+    is text for its standard input."""
     try:
-        proc = subprocess.run(cmd, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+        proc = subprocess.run(cmd, env=env, cwd=cwd, input=input,
+                              stdin=subprocess.DEVNULL if input is None else None,
                               capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         raise WaitTimeout(f"{cmd[0]} did not finish within {timeout:.0f} s: {cmd}") from None
@@ -329,10 +331,12 @@ class Xvfb:
             # -noreset: when its last client goes (a native game that ends often is), a server
             # resets, and refuses connections meanwhile; this one stays as it is.
             with open(self.log_path, "ab") as logf:
+                # A session of its own: the scheduler's group of the server alone, which a
+                # test may put ahead of other work (Game.raise_priority).
                 self.proc = subprocess.Popen(
                     ["Xvfb", f":{n}", "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp", "-wr",
                      "-noreset"],
-                    stdin=subprocess.DEVNULL, stdout=logf, stderr=logf,
+                    stdin=subprocess.DEVNULL, stdout=logf, stderr=logf, start_new_session=True,
                     preexec_fn=_die_with_parent)
             self.display = f":{n}"
             if self._wait_ready(timeout):
@@ -360,6 +364,63 @@ class Xvfb:
             return "ready" if ok else None
         state = poll(f"Xvfb {self.display} to accept connections", ready, timeout, 0.1)
         return state == "ready"
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(10)
+        self.proc = None
+
+
+class WindowManager:
+    """openbox on a display (full screen and minimising are a window manager's to carry out),
+    stopped by PID. Started before the game, so that the game's windows are managed from the
+    start. Its configuration is its own: no key of its own (every key reaches the game), and
+    no animation of minimising (it keeps a window on screen a while after the request)."""
+
+    CONFIG = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme><animateIconify>no</animateIconify></theme>
+  <keyboard></keyboard>
+</openbox_config>
+"""
+
+    def __init__(self, display, log_path):
+        self.display = display
+        self.log_path = log_path
+        self.proc = None
+
+    def start(self, timeout=60):
+        env = _clean_env()
+        env["DISPLAY"] = self.display
+        # Its own configuration only: no session manager, no user's files.
+        env["HOME"] = str(Path(self.log_path).parent)
+        env.pop("XDG_CONFIG_HOME", None)
+        config = Path(self.log_path).parent / "openbox-rc.xml"
+        config.write_text(self.CONFIG)
+        with open(self.log_path, "ab") as logf:
+            self.proc = subprocess.Popen(["openbox", "--sm-disable", "--config-file",
+                                          str(config)], env=env,
+                                         stdin=subprocess.DEVNULL, stdout=logf, stderr=logf,
+                                         preexec_fn=_die_with_parent)
+
+        def managing():
+            if self.proc.poll() is not None:
+                raise HarnessError(f"openbox exited with {self.proc.returncode}: "
+                                   f"{Path(self.log_path).read_text(errors='replace')[-1000:]}")
+            # A manager names its own window on the root once it manages the screen.
+            out = run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, check=False)
+            m = re.search(r"window id # (0x[0-9a-f]+)", out.stdout)
+            if not m:
+                return False
+            name = run(["xprop", "-id", m.group(1), "_NET_WM_NAME"], env=env, check=False)
+            return "Openbox" in name.stdout
+        poll(f"openbox to manage {self.display}", managing, timeout, 0.1)
+        return self
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
@@ -570,8 +631,23 @@ class XTools:
     screenshots. Users set `x_env` (its DISPLAY), `target` (how the game's windows look there)
     and `tmp` (where screenshots go)."""
 
-    def x(self, *args, check=True, timeout=TOOL_TIMEOUT):
-        return run(list(args), env=self.x_env, check=check, timeout=timeout)
+    # How xwininfo lists the windows to look through: the root's children; with a window manager,
+    # which puts each top-level window into a frame of its own, the whole tree.
+    window_listing = ("-root", "-children")
+
+    def x(self, *args, check=True, timeout=TOOL_TIMEOUT, input=None):
+        return run(list(args), env=self.x_env, check=check, timeout=timeout, input=input)
+
+    def listed_windows(self):
+        """xwininfo's listing of the windows to look through (window_listing). A window that
+        goes while it is listed makes xwininfo fail (BadWindow: a window manager's frames come
+        and go), so it is listed again."""
+        for _ in range(10):
+            out = self.x("xwininfo", *self.window_listing, check=False)
+            if out.returncode == 0:
+                return out.stdout
+        raise HarnessError(f"xwininfo {' '.join(self.window_listing)} failed ten times: "
+                           f"{out.stderr.strip()[-500:]}")
 
     def prop(self, win, name):
         """The decoded value of a window property, or None when it is not set."""
@@ -656,6 +732,57 @@ class XTools:
         """The window's close control: asks the game to close its window."""
         self.x(XLIB_PYTHON, "-c", _CLOSE_REQUEST, str(win))
 
+    # -- a window manager's requests (Game(window_manager=True))
+
+    def wm_state(self, win):
+        """The window's state as the window manager set it (WM_STATE): "Normal", "Iconic",
+        "Withdrawn", or None before it manages the window."""
+        out = self.x("xprop", "-id", str(win), "WM_STATE", check=False).stdout
+        m = re.search(r"window state: (\w+)", out)
+        return m.group(1) if m else None
+
+    def minimise(self, win, timeout=STATE_TIMEOUT):
+        """Asks the window manager to minimise the window (as xdotool windowminimize does: the
+        ICCCM's WM_CHANGE_STATE to the root, sent from here at once where python-xlib is at
+        hand, as starting a tool can take a tenth of a second on a busy machine), and waits
+        until it has."""
+        try:
+            from Xlib import X, display
+            from Xlib.protocol import event
+        except ImportError:
+            self.x("xdotool", "windowminimize", str(win))
+        else:
+            d = display.Display(self.x_env["DISPLAY"])
+            try:
+                root = d.screen().root
+                root.send_event(event.ClientMessage(
+                    window=d.create_resource_object("window", win),
+                    client_type=d.intern_atom("WM_CHANGE_STATE"), data=(32, [3, 0, 0, 0, 0])),
+                    event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+                d.sync()
+            finally:
+                d.close()
+        poll(f"window {win:#x} minimised", lambda: self.wm_state(win) == "Iconic", timeout, 0.05)
+
+    def restore(self, win, timeout=STATE_TIMEOUT):
+        """Asks the window manager to show the window again and give it the focus (as a click
+        on its task bar entry does), and waits until it is shown."""
+        self.x("xdotool", "windowactivate", str(win))
+        poll(f"window {win:#x} shown again", lambda: self.wm_state(win) == "Normal", timeout,
+             0.05)
+
+    # -- presents
+
+    def count_presents(self, win, seconds):
+        """The window's presents over `seconds`, counted from the X server's DAMAGE reports
+        (tools/present_counter.py, with the Python that has python-xlib): a dict with "count",
+        "seconds", "rate", "interval_ms" (percentiles) and "times_ms"."""
+        import json
+        out = self.x(XLIB_PYTHON, str(REPO_ROOT / "tools" / "present_counter.py"), "--display",
+                     self.x_env["DISPLAY"], str(win), f"{seconds:g}", "--json",
+                     timeout=seconds + TOOL_TIMEOUT)
+        return json.loads(out.stdout)
+
     # -- pixels
 
     def screenshot(self, name="screen"):
@@ -668,6 +795,19 @@ class XTools:
     def area_image(self, area):
         """A screenshot of a screen area (anything with absolute x, y, width, height)."""
         return self.screenshot().crop(area.x, area.y, area.width, area.height)
+
+    def area_shot(self, area, name="area"):
+        """A screenshot of a screen area taken by itself (import's crop): on a large screen far
+        cheaper than the whole screen and a crop."""
+        path = self.tmp / f"{name}.ppm"
+        self.x("import", "-window", "root", "-crop",
+               f"{area.width}x{area.height}+{area.x}+{area.y}", "+repage", "-depth", "8",
+               f"ppm:{path}", timeout=60)
+        shot = read_ppm(path)
+        if (shot.width, shot.height) != (area.width, area.height):
+            raise HarnessError(f"asked import for {area.width}x{area.height}, got "
+                               f"{shot.width}x{shot.height}")
+        return shot
 
     def window_image(self, win):
         """What the screen shows inside a window (cut out of a full screenshot, so child
@@ -812,9 +952,9 @@ class LinuxTarget:
 
     def windows_named(self, tools, name, pid):
         # `xdotool search --name` does not match the boxes' UTF-8 names: xwininfo lists them.
-        out = tools.x("xwininfo", "-root", "-children")
+        out = tools.listed_windows()
         ids = [int(m, 16) for m in
-               re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(name) + '":', out.stdout, re.M)]
+               re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(name) + '":', out, re.M)]
         return [w for w in ids
                 if tools.prop(w, "WM_NAME") == name and self.belongs_to(tools, w, pid)]
 
@@ -911,10 +1051,14 @@ class Game(XTools):
     prefix. `target` is "wine" or "linux" (default: KELVO_E2E_TARGET, else Wine); `exe` the
     program (default: KELVO_EXE for Wine, KELVO_LINUX_GAME for the native game).
 
+    The display: `screen` (width, height) sizes Xvfb's screen (1280x1024 unless given);
+    `window_manager` starts openbox on it before the game; `x_resources` (text such as
+    "Xft.dpi: 192") is merged into the server's resources (xrdb) before the game starts.
+
     Everything it started is ended on exit, also when the test fails or times out."""
 
     def __init__(self, exe=None, args=(), copy_data=True, timeout=TEST_TIMEOUT, prepare=None,
-                 env=None, target=None):
+                 env=None, target=None, screen=None, window_manager=False, x_resources=None):
         self.target = target_named(target)
         exe = exe or os.environ.get(self.target.program_variable)
         if not exe:
@@ -927,8 +1071,15 @@ class Game(XTools):
         self.args = list(args)
         self.copy_data = copy_data
         self.prepare = prepare  # called with the game's folder before it starts, to change data
-        self.env = dict(env or {})  # more environment for the game, e.g. a tracer to preload
+        # More environment for the game, e.g. a tracer to preload; a value None unsets the name.
+        self.env = dict(env or {})
         self.timeout = timeout
+        self.screen = tuple(screen or (1280, 1024))
+        self.x_resources = x_resources
+        self.window_manager = None
+        if window_manager:
+            self.window_listing = ("-root", "-tree")
+        self.wants_window_manager = window_manager
         self.tmp = None
         self.xvfb = None
         self.proc = None
@@ -986,10 +1137,15 @@ class Game(XTools):
             shutil.copytree(data, self.game_dir / "data", symlinks=True)
         if self.prepare:
             self.prepare(self.game_dir)
-        self.xvfb = Xvfb(self.tmp / "xvfb.log").start()
+        self.xvfb = Xvfb(self.tmp / "xvfb.log", *self.screen).start()
         self.display = self.xvfb.display
         self.x_env = _clean_env()
         self.x_env["DISPLAY"] = self.display
+        if self.x_resources:
+            # Kept on the root window; the server keeps it as it has no reset (-noreset).
+            self.x("xrdb", "-nocpp", "-merge", input=self.x_resources + "\n")
+        if self.wants_window_manager:
+            self.window_manager = WindowManager(self.display, self.tmp / "openbox.log").start()
         self.loader = game_loader(wine64, self.exe) if self.wine else None
         self.launches = 0
         self._launch()
@@ -1005,11 +1161,13 @@ class Game(XTools):
         self.stdout_path = self.tmp / f"game{self.launches}.stdout"
         self.stderr_path = self.tmp / f"game{self.launches}.stderr"
         command, env = self._command_and_env()
+        env = {name: value for name, value in {**env, **self.env}.items() if value is not None}
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             # Own session: the kill in cleanup reaches only this game's process group.
             self.proc = subprocess.Popen(
-                command, cwd=self.game_dir, env={**env, **self.env}, stdin=subprocess.DEVNULL,
+                command, cwd=self.game_dir, env=env, stdin=subprocess.DEVNULL,
                 stdout=out, stderr=err, start_new_session=True, preexec_fn=_die_with_parent)
+        self.launched_at = time.monotonic()
         # Wine's loader (and in the chroot every step that leads to it) execs the game in the
         # same process, so this is the PID written into _NET_WM_PID.
         self.pid = self.proc.pid
@@ -1034,6 +1192,7 @@ class Game(XTools):
         # A second SIGTERM must not cut the clean-up short.
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
         for step in (self._report_end, self._kill_game, self._stop_prefix,
+                     lambda: self.window_manager and self.window_manager.stop(),
                      lambda: self.xvfb and self.xvfb.stop(), self._remove_tmp):
             try:
                 step()
@@ -1131,6 +1290,42 @@ class Game(XTools):
         (Wine's wgl channel must be on: target.renderer_env)."""
         return self.target.gl_info(self.stderr_text())
 
+    def _stat(self):
+        """The fields of /proc/<pid>/stat after the program's name (the 3rd field first)."""
+        return Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()
+
+    def cpu_seconds(self):
+        """The processor time the game's process has used so far, all its threads, in seconds
+        (the native game: under Wine the process is Wine's loader)."""
+        fields = self._stat()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime, stime
+
+    def raise_priority(self, niceness=-20):
+        """Runs the game and its X server ahead of the machine's other work (root only, else it
+        says so and leaves them): for a test of the game's own timing that a busy machine must
+        not starve. Every thread gets the niceness, and so does each one's group of the
+        scheduler (with autogroups, a session's processes share the processor as one, by the
+        group's niceness: the game runs in a session of its own)."""
+        for pid in (self.pid, self.xvfb.proc.pid):
+            group = Path(f"/proc/{pid}/autogroup")
+            try:
+                if group.exists():
+                    group.write_text(f"{niceness}\n")
+            except PermissionError:
+                log(f"cannot raise the priority of {pid}'s group (not root): left as it is")
+            for task in Path(f"/proc/{pid}/task").iterdir():
+                try:
+                    os.setpriority(os.PRIO_PROCESS, int(task.name), niceness)
+                except PermissionError:
+                    log(f"cannot raise the priority of {pid} (not root): left as it is")
+                    return
+                except ProcessLookupError:
+                    pass  # a thread that has just ended
+
+    def process_state(self):
+        """The kernel's state letter of the game's process: R, S, D, T (stopped), Z, ..."""
+        return self._stat()[0]
+
     # -- X windows
 
     def find_windows(self, name):
@@ -1162,8 +1357,8 @@ class Game(XTools):
 
     def mapped_toplevels(self):
         """Ids of this game's viewable children of the root window."""
-        out = self.x("xwininfo", "-root", "-children")
-        ids = [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", out.stdout, re.M)]
+        out = self.listed_windows()
+        ids = [int(m, 16) for m in re.findall(r"^\s+(0x[0-9a-f]+) ", out, re.M)]
         return [w for w in ids
                 if self.target.belongs_to(self, w, self.pid) and
                 (g := self.geometry(w, check=False)) and g.mapped]

@@ -2,12 +2,15 @@
 # quit paths (Escape box, Alt+F4, the close control). Run against the game through harness.py
 # (the exe under Wine, or the native game); CTest registers each test method separately
 # (tests/e2e/CMakeLists.txt, tests/linux/CMakeLists.txt).
+import time
 import unittest
 
 import harness as h
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
+# With no display the native game must end within this many seconds.
+NO_DISPLAY_SECONDS = 5.0
 
 
 def overlap(a, b):
@@ -117,6 +120,27 @@ def _exit_test(steps, code):
 
 for _name, (_steps, _code) in EXIT_CASES.items():
     setattr(ShellTest, f"test_exit_{_name}", _exit_test(_steps, _code))
+
+
+class LinuxShellTest(unittest.TestCase):
+    """The native game's own (tests/linux/CMakeLists.txt runs the Linux...Test classes)."""
+
+    def test_no_display_ends_at_once_with_the_reason(self):
+        """With neither DISPLAY nor WAYLAND_DISPLAY set there is nowhere to show the game: it
+        must not play unseen (SDL would draw off screen) nor wait, but say why on stderr and end
+        with the Windows game's failure code, -1 (255), within 5 s."""
+        if h.target_named().name != "linux":
+            self.skipTest("the native Linux game's own behaviour (KELVO_E2E_TARGET=linux)")
+        with h.Game(env={"DISPLAY": None, "WAYLAND_DISPLAY": None}) as game:
+            status = game.wait_exit()
+            took = time.monotonic() - game.launched_at
+            stderr = game.stderr_text()
+            self.assertEqual(status, 255, f"exit status; stderr:\n{stderr}")
+            self.assertLessEqual(took, NO_DISPLAY_SECONDS, "seconds to end")
+            self.assertRegex(stderr, r"no display to show the game on")
+            # The start-up failure the game reports, which no box could show.
+            self.assertIn("Windows failed to create the main window", stderr)
+            self.assertEqual(game.crash_report(), "", "the game crashed")
 
 
 if __name__ == "__main__":
