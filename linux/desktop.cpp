@@ -234,7 +234,6 @@ void ShowDesktopWindow(bool visible) {
     } else {
         SDL_HideWindow(D().window);
     }
-    SetGameShown(IsDesktopWindowShown());
 }
 
 bool IsDesktopWindowShown() {
@@ -371,8 +370,6 @@ void TakeDesktopEvents() {
                 break;
             }
             case SDL_WINDOWEVENT:
-                // Minimised, hidden, shown again: SDL has the window's state from these.
-                SetGameShown(IsDesktopWindowShown());
                 if (D().fitPending && D().window != nullptr && !IsFullScreen()) {
                     FitAgainOnceFramed(event.window.event);
                 }

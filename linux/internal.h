@@ -89,11 +89,10 @@ bool IsUnpaced();
 // Before a present: waits for the next tick of the 60 Hz schedule.
 void AwaitFrameTick();
 // After a present: while the window is minimised or hidden, waits for the desktop's events
-// (using no time of the processor) until it is shown again or a message is queued for the game.
+// (using no time of the processor) until it is shown again or a message is queued for the game;
+// the game's clock stands still meanwhile.
 void AwaitShown();
 // QueryPerformanceCounter's reading: SDL's counter, less the time the game was not shown.
 int64_t GameClock();
-// The window is shown, or minimised or hidden: the game's clock runs, or stands still.
-void SetGameShown(bool shown);
 
 }  // namespace native

@@ -85,19 +85,16 @@ int64_t GameClock() {
     return clock.Read(reading);
 }
 
-void SetGameShown(bool shown) {
-    player_rules::PausedClock& clock = Side().clock;
-    if (clock.shown != shown) {
-        clock.SetShown(shown);
-    }
-}
-
 void AwaitShown() {
     // The window's state as of the frame's last look at the desktop's events.
     const WindowSystem& windows = Side().windowSystem;
     if (IsDesktopWindowShown()) {
         return;
     }
+    // The game's time stands still from here, not from the moment the desktop said so: a frame
+    // already under way when the window went is an ordinary one, and the game still sees it.
+    player_rules::PausedClock& clock = Side().clock;
+    clock.SetShown(false);
     SetPadEventsAside(true);
     while (!IsDesktopWindowShown() && windows.queue.empty() && !windows.quitPosted) {
         // Sleeps until the desktop has news (the event stays queued for the next look).
@@ -105,6 +102,7 @@ void AwaitShown() {
         TakeDesktopEvents();
     }
     SetPadEventsAside(false);
+    clock.SetShown(true);
 }
 
 }  // namespace native

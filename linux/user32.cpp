@@ -32,8 +32,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     const bool visible = record->visible;
     if (!OpenDesktopWindow(window, windowName == nullptr ? "" : windowName,
                            outer.right - outer.left, outer.bottom - outer.top)) {
-        // No desktop to show it on (no display): as if it had never been made.
-        std::fprintf(stderr, "kelvo: no window on the desktop: %s\n", SDL_GetError());
+        // No desktop to show it on (no display): as if it had never been made. With no display
+        // named the game has said so already, and SDL has nothing to add.
+        const char* reason = SDL_GetError();
+        if (reason != nullptr && reason[0] != '\0') {
+            std::fprintf(stderr, "kelvo: no window on the desktop: %s\n", reason);
+        }
         record->alive = false;
         SetSideError(kErrorNotSupported);
         return nullptr;
