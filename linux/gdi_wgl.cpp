@@ -1,8 +1,8 @@
 // The desktop's own WGL and GDI calls: a context is an OpenGL context SDL makes on the game's
 // desktop window (a compatibility profile where the driver offers one, else a core one, of the
 // version the game's shaders need), the run-time functions come from SDL's driver lookup, and a
-// swap is SDL's, at the display's rate where the driver can keep it. The rest is the program
-// side's (platform/program_wgl.cpp).
+// swap is SDL's, on the next tick of the 60 Hz schedule (pace.cpp), at the display's rate where
+// the driver can keep it. The rest is the program side's (platform/program_wgl.cpp).
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +63,7 @@ void MakeSideContextCurrent(HDC, int context) {
         return;
     }
     SDL_GL_MakeCurrent(desktop.window, context == 0 ? nullptr : desktop.contexts[context]);
+    NoteCurrentContext(context);
     if (context == 0) {
         return;
     }
@@ -89,6 +90,7 @@ void DeleteSideContext(int context) {
     if (context > 0 && context < kMostContexts && desktop.contexts[context] != nullptr) {
         SDL_GL_DeleteContext(desktop.contexts[context]);
         desktop.contexts[context] = nullptr;
+        desktop.viewportKnown[context] = false;
     }
 }
 
@@ -109,6 +111,10 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         SetSideError(kErrorInvalidHandle);
         return FALSE;
     }
+    AwaitFrameTick();
     SDL_GL_SwapWindow(TheDesktop().window);
+    AwaitShown();
+    CoverDrawable();  // the next frame's, on the drawable as it is now
+    PollPads();       // the next frame's keys
     return TRUE;
 }

@@ -1,6 +1,6 @@
-// The desktop's own kernel calls: the performance counter on SDL's clock, and the debugger output
-// on standard error, a line a call. The rest is the program side's (platform/program_kernel32.cpp),
-// files through the C runtime.
+// The desktop's own kernel calls: the performance counter on SDL's clock (less the time the game
+// was not shown: pace.cpp), and the debugger output on standard error, a line a call. The rest is
+// the program side's (platform/program_kernel32.cpp), files through the C runtime.
 #include <cstdio>
 #include <string>
 
@@ -12,7 +12,7 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
-    count->QuadPart = static_cast<LONGLONG>(SDL_GetPerformanceCounter());
+    count->QuadPart = static_cast<LONGLONG>(native::GameClock());
     return TRUE;
 }
 

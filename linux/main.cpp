@@ -1,12 +1,15 @@
 // The Linux program: into the game's folder (its data/ beside the program, or where the package
-// installs it), then WinMain with what Windows would pass; WinMain's exit code is the process's.
+// installs it), full screen if asked for, then WinMain with what Windows would pass; WinMain's
+// exit code is the process's.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/win_main.h"
+#include "linux/display_choice.h"
 #include "linux/internal.h"
 
 namespace {
@@ -49,6 +52,9 @@ std::string CommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     EnterGameFolder();
+    // --fullscreen, or a Steam Deck's game mode; the game still gets every argument.
+    native::SetFullScreenAtStart(native::StartsFullScreen(
+        argc - 1, argv + 1, std::getenv("XDG_CURRENT_DESKTOP"), std::getenv("SteamDeck")));
     std::string commandLine = CommandLine(argc, argv);
     return WinMain(system_rules::SideHandle<HINSTANCE>(0x400000), nullptr, commandLine.data(),
                    SW_SHOWDEFAULT);

@@ -394,9 +394,11 @@ def size_and_links(folder):
     print(f"\n== The game's binary: {game}", flush=True)
     stripped = Path(tempfile.mkdtemp(prefix="kelvo-strip-")) / "kelvo"
     try:
-        harness.run(["strip", "--strip-all", "-o", str(stripped), str(game)])
+        # As scripts/package strips it for the tarball and the Debian package.
+        harness.run(["strip", "--strip-all", "--remove-section=.comment", "-o", str(stripped),
+                     str(game)])
         print(f"size: {game.stat().st_size:,} bytes as built, {stripped.stat().st_size:,} bytes "
-              "after strip --strip-all")
+              "stripped as packaged")
     finally:
         shutil.rmtree(stripped.parent, ignore_errors=True)
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]",

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Packs the native Linux game for scripts/package:
 #   Kelvo-<version>-linux-x86_64.tar.gz  one folder of that name: kelvo, data/, icons/
-#                                        (kelvo-<size>.png), kelvo.desktop, README.txt and
+#                                        (kelvo-<size>.png), the menu entry <id>.desktop,
+#                                        share/metainfo/<id>.metainfo.xml, README.txt and
 #                                        LICENSE.txt; the game runs where it is unpacked
 #   kelvo_<version>_amd64.deb            /usr/games/kelvo, its data under /usr/share/games/kelvo,
-#                                        the menu entry, the icons in the hicolor theme, the
-#                                        manual page, the copyright and changelog; Depends from
-#                                        dpkg-shlibdeps
+#                                        the menu entry, the AppStream metainfo, the icons in
+#                                        the hicolor theme, the manual page, the copyright and
+#                                        changelog, DEBIAN/md5sums; Depends from dpkg-shlibdeps
+# <id> is the game's AppStream id, org.example.kelvo: software centres match the metainfo to the
+# menu entry by that name.
 # Usage: pack_linux.sh STRIPPED_KELVO DATA_FOLDER ICON_FOLDER VERSION STAMP OUT_FOLDER
 # Every file gets the time STAMP (seconds), so the same commit packs the same bytes.
 set -euo pipefail
@@ -14,6 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kelvo=$(realpath "$1"); data=$(realpath "$2"); icons=$(realpath "$3")
 version=$4; stamp=$5; out=$(realpath "$6")
 export SOURCE_DATE_EPOCH=$stamp
+id=org.example.kelvo
 
 # Files 0644, folders and the program 0755, whatever the umask and the build left.
 normalise() {
@@ -22,14 +26,22 @@ normalise() {
   find "$1" -exec touch -h -d "@$stamp" {} +
 }
 
+# The AppStream metainfo, with this release's version and the date of the commit it is packed
+# from (as the changelog has it).
+metainfo() {
+  sed "s/@VERSION@/$version/g; s/@DATE@/$(date -u -d "@$stamp" +%F)/g" \
+    "$root/linux/$id.metainfo.xml.in" > "$1"
+}
+
 # ---- The tarball
 name=Kelvo-$version-linux-x86_64
 stage=$out/$name
 rm -rf "$stage"
-mkdir -p "$stage/icons"
+mkdir -p "$stage/icons" "$stage/share/metainfo"
 cp -R "$data" "$stage/data"
 cp "$icons"/kelvo-*.png "$stage/icons/"
-cp "$root/linux/kelvo.desktop" "$stage/"
+cp "$root/linux/$id.desktop" "$stage/"
+metainfo "$stage/share/metainfo/$id.metainfo.xml"
 sed "s/@VERSION@/$version/g" "$root/package/README-linux.txt" > "$stage/README.txt"
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$kelvo" "$stage/kelvo"
@@ -43,10 +55,12 @@ rm -rf "$stage"
 deb=$out/kelvo-deb
 rm -rf "$deb"
 mkdir -p "$deb/DEBIAN" "$deb/usr/games" "$deb/usr/share/games/kelvo" \
-         "$deb/usr/share/applications" "$deb/usr/share/doc/kelvo" "$deb/usr/share/man/man6"
+         "$deb/usr/share/applications" "$deb/usr/share/metainfo" "$deb/usr/share/doc/kelvo" \
+         "$deb/usr/share/man/man6"
 cp "$kelvo" "$deb/usr/games/kelvo"
 cp -R "$data" "$deb/usr/share/games/kelvo/data"
-cp "$root/linux/kelvo.desktop" "$deb/usr/share/applications/kelvo.desktop"
+cp "$root/linux/$id.desktop" "$deb/usr/share/applications/$id.desktop"
+metainfo "$deb/usr/share/metainfo/$id.metainfo.xml"
 gzip -9 -n < "$root/linux/kelvo.6" > "$deb/usr/share/man/man6/kelvo.6.gz"
 for png in "$icons"/kelvo-*.png; do
   size=$(basename "$png" .png); size=${size#kelvo-}
@@ -99,9 +113,12 @@ Description: small 3D obstacle course game
  A ball drifts to the right and sinks; make it jump over and between the
  boxes with Space or the mouse, and steer it with the arrow keys. Touching a
  box fades the ball out, and the run starts again from the left. W, A, S and
- D move the camera. It draws with OpenGL 3.3 in one 800x600 window.
+ D move the camera. It plays with a game pad too, at 60 frames a second on
+ any display, in a 4:3 window or full screen, and draws with OpenGL 3.3.
 CONTROL
-chmod 0644 "$deb/DEBIAN/control"
-touch -d "@$stamp" "$deb/DEBIAN" "$deb/DEBIAN/control"
+# The checksum of every installed file, for dpkg --verify and debsums.
+(cd "$deb" && find usr -type f | LC_ALL=C sort | xargs md5sum) > "$deb/DEBIAN/md5sums"
+chmod 0644 "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"
+touch -d "@$stamp" "$deb/DEBIAN" "$deb/DEBIAN/control" "$deb/DEBIAN/md5sums"
 dpkg-deb --root-owner-group -Zxz --build "$deb" "$out/kelvo_${version}_amd64.deb" >/dev/null
 rm -rf "$deb"

@@ -46,12 +46,13 @@ WINDOW_TIMEOUT = float(os.environ.get("KELVO_E2E_WINDOW_TIMEOUT", "120"))
 STATE_TIMEOUT = float(os.environ.get("KELVO_E2E_STATE_TIMEOUT", "60"))
 TOOL_TIMEOUT = 30.0
 
-# How long one press of a key read with GetAsyncKeyState lasts. On a quiet machine the game runs
-# about 1,500 frames a second and a camera key moves the view 0.2 units a frame, so a hold of
-# even 50 ms sends the view far past the scene; on a loaded one a short press can fall between
-# two frames. So a key is pressed for this known time, again and again, until the picture shows
-# that frames saw it (press_until): some 15 frames a press at 1,500 a second, and as many
-# presses as the frame rate needs when busy.
+# How long one press of a key read with GetAsyncKeyState lasts, by target (the target's
+# key_pulse). A camera key moves the view 0.2 units a frame, so a long hold sends the view far
+# past the scene, and on a loaded machine a short press can fall between two frames. So a key is
+# pressed for a known time, again and again, until the picture shows that frames saw it
+# (press_until). Under Wine the game runs about 1,500 frames a second: 10 ms are some 15 frames.
+# The native game makes 60: 20 ms are one frame or two, so a frame sees every press on a quiet
+# machine, and as many presses as the frame rate needs when busy.
 KEY_PULSE = 0.01
 
 # Where the scene draws nothing at the start (between the blue squares and the yellow pillars),
@@ -719,6 +720,7 @@ class WineTarget:
     # client edge on each side; the GL drawing area is its child.
     toplevel_size = (804, 604)
     client_offset = (2, 2)
+    key_pulse = KEY_PULSE  # it runs unpaced, as fast as Wine and llvmpipe let it
     # Wine's wgl channel names the GL implementation it finds when the game first asks for it.
     renderer_env = {"WINEDEBUG": "-all,+debugstr,+wgl"}
     _debug = re.compile(r'^[0-9a-f]+:warn:debugstr:OutputDebugStringA "(.*)"(\.\.\.)?$')
@@ -773,6 +775,7 @@ class LinuxTarget:
     # SDL's window is the client area itself, and the game draws into it: no edge, no child.
     toplevel_size = CLIENT_SIZE
     client_offset = (0, 0)
+    key_pulse = 0.02  # it presents 60 frames a second, whatever the display
     renderer_env = {}  # the game names its OpenGL itself, once, as it starts
     # Control bytes and backslashes escaped as in C, so a message is one line, and whole.
     _debug = re.compile(r"^debug: (.*)$")
@@ -1186,8 +1189,10 @@ class Game(XTools):
         finally:
             self.x("xdotool", "keyup", key)
 
-    def pulse(self, key, seconds=KEY_PULSE):
-        """Holds a key for a known time, timed by one xdotool run (the focus is the caller's)."""
+    def pulse(self, key, seconds=None):
+        """Holds a key for a known time (by default the target's key_pulse), timed by one
+        xdotool run (the focus is the caller's)."""
+        seconds = self.target.key_pulse if seconds is None else seconds
         try:
             self.x("xdotool", "keydown", "--delay", "0", key, "sleep", f"{seconds:.3f}",
                    "keyup", "--delay", "0", key)
@@ -1196,9 +1201,9 @@ class Game(XTools):
             raise
 
     def press_until(self, win, key, area, measure, accept, what, timeout=STATE_TIMEOUT):
-        """Presses a key for KEY_PULSE at a time until the picture shows its effect: after each
-        press, `measure` of a screenshot of `area` is passed to `accept`. Returns the first
-        accepted measure; a time-out names the last one seen."""
+        """Presses a key for the target's key_pulse at a time until the picture shows its effect:
+        after each press, `measure` of a screenshot of `area` is passed to `accept`. Returns the
+        first accepted measure; a time-out names the last one seen."""
         self.focus(win)
         presses = []
         started = time.monotonic()
@@ -1208,7 +1213,7 @@ class Game(XTools):
             presses.append(key)
             return self.area_image(area)
         value = self._wait_measure(press_and_look, measure, accept, what, timeout)
-        log(f"{key}: {len(presses)} presses of {KEY_PULSE * 1000:.0f} ms in "
+        log(f"{key}: {len(presses)} presses of {self.target.key_pulse * 1000:.0f} ms in "
             f"{time.monotonic() - started:.1f} s gave {value}")
         return value
 

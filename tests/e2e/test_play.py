@@ -59,7 +59,8 @@ def check_camera_keys(test, change):
 
 # A frame's move of the ball with no key: the drift right and the sinking, whatever the frame's
 # time. A key adds its speed times the frame's time (a few thousandths at the hundreds of frames a
-# second the game makes here), so a move is told by how far it is from this one.
+# second the game makes under Wine, 1/60 natively), so a move is told by how far it is from this
+# one.
 DRIFT, SINK = 0.06, 0.1
 
 
