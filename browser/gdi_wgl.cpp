@@ -1,6 +1,7 @@
 // The page's own WGL and GDI calls: a context is the canvas's WebGL2 context, and a swap hands the
-// frame to the browser and waits for the animation frame of the next one. The rest is the
-// program side's (platform/program_wgl.cpp).
+// frame to the browser and waits for the animation frame that the shared 1/60 s schedule makes
+// the next game frame (platform/frame_pace.h). The rest is the program side's
+// (platform/program_wgl.cpp).
 #include "browser/internal.h"
 #include "graphics/gl_functions.h"
 
@@ -61,6 +62,11 @@ BOOL WINAPI SwapBuffers(HDC deviceContext) {
         SetSideError(kErrorInvalidHandle);
         return FALSE;
     }
-    kelvo_page_wait_for_frame();
+    kelvo_page_frame_done();
+    while (!Side().frames.IsGameFrame(kelvo_page_wait_animation_frame())) {
+    }
+    // Between frames: the window follows the page's room, and the controllers are read.
+    LayOutPage();
+    PollControllers();
     return TRUE;
 }

@@ -2,7 +2,8 @@
 // caption, text, icon and buttons, its default button focused and its keys (Tab and the arrows
 // move between the buttons; Enter, Space or a button's letter answers; Escape only where Windows
 // lets it; on a game controller the D-pad moves, the bottom face button answers and the right one
-// is Escape). The game waits for the answer as it waits for a frame. Only keys and buttons
+// is Escape). The game waits for the answer as it waits for a frame, and lays the window out
+// again meanwhile when the page's room changes. Only keys and buttons
 // pressed while the box is open count: the release or auto-repeat of the key that opened it, or
 // the button still held from the game, answers nothing.
 
@@ -21,6 +22,7 @@ var LibraryKelvoDialog = {
     ],
     // The icon's kind (the type's bits 4 to 7) as the page draws it.
     icons: {16: 'error', 32: 'question', 48: 'warning', 64: 'information'},
+    answer: 0,  // the open box's answer, once it has one
 
     show: function(caption, text, type, answer) {
       var buttons = KelvoDialog.kinds[type & 0xF] || KelvoDialog.kinds[0];
@@ -117,20 +119,35 @@ var LibraryKelvoDialog = {
     // Which buttons of the standard mapping any controller holds, by index.
     controllerButtons: function() {
       var down = [];
-      var pads = navigator.getGamepads ? navigator.getGamepads() : [];
-      for (var i = 0; i < pads.length; ++i) {
-        var pad = pads[i];
-        if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      KelvoPage.pads().forEach(function(pad) {
         pad.buttons.forEach(function(button, n) { down[n] = down[n] || button.pressed; });
-      }
+      });
       return down;
     },
   },
 
-  kelvo_page_message_box__deps: ['$KelvoDialog'],
-  kelvo_page_message_box: function(caption, text, type) {
+  // Opens the box; kelvo_page_wait_box waits for its answer.
+  kelvo_page_open_box__deps: ['$KelvoDialog'],
+  kelvo_page_open_box: function(caption, text, type) {
+    KelvoDialog.answer = 0;
+    KelvoDialog.show(KelvoPage.text(caption), KelvoPage.text(text), type, function(id) {
+      KelvoDialog.answer = id;
+      if (KelvoPage.waking) KelvoPage.waking();
+    });
+  },
+
+  // Waits for the open box's answer (IDOK, IDYES, ...), the browser running meanwhile; or 0 at
+  // once when the room on the page changed first, for the game's side to lay the window out
+  // again before it waits on.
+  kelvo_page_wait_box__deps: ['$KelvoDialog'],
+  kelvo_page_wait_box: function() {
     return Asyncify.handleSleep(function(wakeUp) {
-      KelvoDialog.show(KelvoPage.text(caption), KelvoPage.text(text), type, wakeUp);
+      var wake = function() {
+        KelvoPage.waking = null;
+        wakeUp(KelvoDialog.answer);
+      };
+      if (KelvoDialog.answer || KelvoPage.layoutDue) return wake();
+      KelvoPage.waking = wake;
     });
   },
 };

@@ -1,9 +1,10 @@
-// The page's own window calls: the one window (the page's canvas), the message queue fed by the
-// page's events, message boxes as the page's dialogs, and the key table. The rest is the program
-// side's (platform/program_user32.cpp).
+// The page's own window calls: the one window (the page's canvas) and its fit on the page, and
+// message boxes as the page's dialogs. The rest is the program side's (platform/
+// program_user32.cpp, program_input.cpp); the page's input is input.cpp's.
 #include <algorithm>
 
 #include "browser/internal.h"
+#include "platform/screen_fit.h"
 
 using namespace browser;
 
@@ -13,16 +14,14 @@ WindowSystem& WindowState() {
     return Side().windowSystem;
 }
 
-// The page's events that arrived while the game was away become messages to its window.
-void TakePageEvents() {
-    uint32_t message = 0;
-    uint32_t wParam = 0;
-    int32_t lParam = 0;
-    while (kelvo_page_next_event(&message, &wParam, &lParam) != 0) {
-        if (const Window* window = PageWindow()) {
-            PostToQueue(WindowState(), MakeMessage(window->handle, message, wParam, lParam));
-        }
-    }
+CanvasPixels& Canvas() {
+    static CanvasPixels canvas = {0, 0};
+    return canvas;
+}
+
+void SetCanvas(int width, int height) {
+    Canvas() = CanvasPixels{std::max(width, 0), std::max(height, 0)};
+    kelvo_page_set_canvas(Canvas().width, Canvas().height);
 }
 
 }  // namespace
@@ -39,7 +38,36 @@ Window* PageWindow() {
     return nullptr;
 }
 
+CanvasPixels CanvasSize() {
+    return Canvas();
+}
+
+void LayOutPage() {
+    int width = 0;
+    int height = 0;
+    if (kelvo_page_room(&width, &height) == 0) {
+        return;
+    }
+    const player_rules::FitRect fit = player_rules::FitFourByThree(width, height);
+    // A room too small for any picture still gets the smallest one.
+    SetCanvas(std::max(fit.width, 4), std::max(fit.height, 3));
+}
+
 }  // namespace browser
+
+namespace system_rules {
+
+// The page's own dialog, modal over the game; while it waits, the window follows the page's room.
+int ShowSideBox(HWND, const char* caption, const char* text, UINT type) {
+    kelvo_page_open_box(caption, text, type);
+    int answer = 0;
+    while ((answer = kelvo_page_wait_box()) == 0) {
+        LayOutPage();
+    }
+    return answer;
+}
+
+}  // namespace system_rules
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
                             int y, int width, int height, HWND, HMENU, HINSTANCE instance, LPVOID) {
@@ -58,11 +86,14 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         kelvo_page_set_icon(static_cast<int>(reinterpret_cast<uintptr_t>(icon) & 0xFFFF));
     }
     kelvo_page_set_client_size(outer.right - outer.left, outer.bottom - outer.top);
+    // Shown at its client area's size until the page lays it out.
+    SetCanvas(outer.right - outer.left, outer.bottom - outer.top);
     if (StartWindow(WindowState(), kSideWindowCalls, window) == nullptr) {
         return nullptr;
     }
     if (visible) {
         kelvo_page_show(1);
+        LayOutPage();
     }
     return window;
 }
@@ -70,6 +101,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
 BOOL WINAPI DestroyWindow(HWND window) {
     if (FindLiveWindow(WindowState(), window) != nullptr) {
         kelvo_page_show(0);
+        Side().keys.ForgetAll();  // nothing listens to the page any more
     }
     return TearDownWindow(WindowState(), kSideWindowCalls, window, &Side().lastError);
 }
@@ -78,6 +110,7 @@ BOOL WINAPI ShowWindow(HWND window, int showCommand) {
     const BOOL wasVisible = ShowLiveWindow(WindowState(), window, showCommand, &Side().lastError);
     if (FindLiveWindow(WindowState(), window) != nullptr) {
         kelvo_page_show(showCommand != 0 ? 1 : 0);
+        LayOutPage();
     }
     return wasVisible;
 }
@@ -87,35 +120,6 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
         return FALSE;
     }
     kelvo_page_set_client_size(std::max(width, 0), std::max(height, 0));
+    LayOutPage();
     return TRUE;
-}
-
-// The page's own dialog, with Windows' default caption when there is none. Its modal loop as
-// far as the page needs one: what is queued goes to its window before the dialog opens; the
-// dialog covers the page, so no input for the window arrives while it is open.
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    if (!IsOwnerWindow(WindowState(), owner)) {
-        SetSideError(kErrorInvalidWindowHandle);
-        return 0;
-    }
-    TakePageEvents();
-    if (RunModalLoop(WindowState(), kSideWindowCalls)) {
-        return IDOK;
-    }
-    return kelvo_page_message_box(caption == nullptr ? "Error" : caption,
-                                  text == nullptr ? "" : text, type);
-}
-
-BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
-                         UINT removeMessage) {
-    TakePageEvents();
-    return PeekQueue(WindowState(), msg, window, filterMin, filterMax, removeMessage,
-                     &Side().lastError);
-}
-
-SHORT WINAPI GetAsyncKeyState(int virtualKey) {
-    if (virtualKey < 0 || virtualKey > 255) {
-        return 0;
-    }
-    return static_cast<SHORT>(kelvo_page_key_state(virtualKey));
 }

@@ -5,26 +5,34 @@ namespace player_rules {
 
 namespace {
 
+bool Holds(const PadState& pad, uint32_t button) {
+    return (pad.buttons & button) != 0;
+}
+
 // The keys one pad holds, as Poll's bits.
 uint32_t KeysOf(const PadState& pad) {
-    const bool held[kControllerKeyCount] = {
-        (pad.buttons & kButtonLeft) != 0 || pad.stickX < -kStickThreshold,
-        (pad.buttons & kButtonUp) != 0 || pad.stickY < -kStickThreshold,
-        (pad.buttons & kButtonRight) != 0 || pad.stickX > kStickThreshold,
-        (pad.buttons & kButtonDown) != 0 || pad.stickY > kStickThreshold,
-        (pad.buttons & kButtonA) != 0,
-        (pad.buttons & kButtonStart) != 0,
+    const bool held[] = {
+        Holds(pad, kButtonLeft) || pad.stickX < -kStickThreshold,
+        Holds(pad, kButtonUp) || pad.stickY < -kStickThreshold,
+        Holds(pad, kButtonRight) || pad.stickX > kStickThreshold,
+        Holds(pad, kButtonDown) || pad.stickY > kStickThreshold,
+        Holds(pad, kButtonA),
+        Holds(pad, kButtonStart),
     };
     uint32_t keys = 0;
-    for (int i = 0; i < kControllerKeyCount; ++i) {
-        if (held[i]) {
-            keys |= 1u << i;
+    uint32_t bit = 1;
+    for (bool isHeld : held) {
+        if (isHeld) {
+            keys |= bit;
         }
+        bit <<= 1;
     }
     return keys;
 }
 
 }  // namespace
+
+ControllerMapping::ControllerMapping() : boxClosed(false), ignored(0) {}
 
 uint32_t ControllerMapping::Poll(const PadState* pads, int count) {
     uint32_t keys = 0;
@@ -41,8 +49,12 @@ uint32_t ControllerMapping::Poll(const PadState* pads, int count) {
 
 void ControllerMapping::Apply(system_rules::KeyTable& keys, system_rules::WindowSystem& system,
                               HWND window, const PadState* pads, int count) {
-    keys.HoldOnly(system, window, system_rules::kControllers, kControllerKeys,
-                  kControllerKeyCount, Poll(pads, count));
+    const uint32_t wanted = Poll(pads, count);
+    uint32_t bit = 1;
+    for (int key : kControllerKeys) {
+        keys.Hold(system, window, key, system_rules::kControllers, (wanted & bit) != 0);
+        bit <<= 1;
+    }
 }
 
 void ControllerMapping::BoxClosed() {

@@ -30,13 +30,13 @@ struct PadState {
 };
 
 // The game keys a controller gives, in the order of Poll's bits: bit i is kControllerKeys[i].
-constexpr int kControllerKeyCount = 6;
-constexpr int kControllerKeys[kControllerKeyCount] = {VK_LEFT,  VK_UP,    VK_RIGHT,
-                                                      VK_DOWN, VK_SPACE, VK_ESCAPE};
+constexpr int kControllerKeys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SPACE, VK_ESCAPE};
 
 struct ControllerMapping {
-    bool boxClosed = false;
-    uint32_t ignored = 0;  // keys held through a box's end, until they are let go
+    ControllerMapping();
+
+    bool boxClosed;
+    uint32_t ignored;  // keys held through a box's end, until they are let go
 
     // The game keys any of `count` pads holds, as bits over kControllerKeys.
     uint32_t Poll(const PadState* pads, int count);

@@ -1,7 +1,11 @@
 // The player's time (frame_pace.h).
 #include "platform/frame_pace.h"
 
+#include <algorithm>
+
 namespace player_rules {
+
+FrameSchedule::FrameSchedule() : started(false), nextTickMs(0.0), lastFrameMs(0.0) {}
 
 bool FrameSchedule::IsGameFrame(double nowMs) {
     const bool slowDisplay = nowMs - lastFrameMs >= kFramePeriodMs - kDisplayDriftMs;
@@ -27,6 +31,14 @@ double FrameSchedule::NextTickMs(double nowMs) const {
     return started ? nextTickMs : nowMs;
 }
 
+PausedClock::PausedClock()
+    : ticksPerSecond(1000000),
+      started(false),
+      shown(true),
+      pausedSinceRead(false),
+      lastReading(0),
+      gameTicks(0) {}
+
 int64_t PausedClock::Read(int64_t reading) {
     if (!started) {
         started = true;
@@ -41,11 +53,9 @@ int64_t PausedClock::Read(int64_t reading) {
     }
     if (pausedSinceRead || elapsed > ticksPerSecond / 4) {
         elapsed = ticksPerSecond / 60;
-    } else if (elapsed < 0) {
-        elapsed = 0;
     }
     pausedSinceRead = false;
-    gameTicks += elapsed;
+    gameTicks += std::max<int64_t>(elapsed, 0);  // a clock that went back gives no time
     return gameTicks;
 }
 

@@ -24,9 +24,11 @@ constexpr double kDisplayDriftMs = 0.5;
 // before (less the drift) is a game frame too, from which the ticks go on: a display a little
 // faster than 60 Hz would otherwise creep ahead of the ticks until it missed one.
 struct FrameSchedule {
-    bool started = false;
-    double nextTickMs = 0.0;
-    double lastFrameMs = 0.0;  // the display frame before
+    FrameSchedule();
+
+    bool started;
+    double nextTickMs;
+    double lastFrameMs;  // the display frame before
 
     // Whether a display frame shown at `nowMs` starts a game frame; if so the schedule moves on.
     bool IsGameFrame(double nowMs);
@@ -34,17 +36,20 @@ struct FrameSchedule {
     double NextTickMs(double nowMs) const;
 };
 
-// The clock the game reads, in the side's own ticks: the side's clock, less the time the game was
-// not shown. Hidden or minimised, the game's time stands still; a gap between two readings over
-// a quarter of a second (a stopped process, a suspend, a stall) is not game time either. The
-// first reading after either gives an ordinary frame: one period more than the one before.
+// The clock the game reads, in the side's own ticks (microseconds unless the side says otherwise):
+// the side's clock, less the time the game was not shown. Hidden or minimised, the game's time
+// stands still; a gap between two readings over a quarter of a second (a stopped process, a
+// suspend, a stall) is not game time either. The first reading after either gives an ordinary
+// frame: one period more than the one before.
 struct PausedClock {
-    int64_t ticksPerSecond = 1;
-    bool started = false;
-    bool shown = true;
-    bool pausedSinceRead = false;  // hidden at some time since the last reading
-    int64_t lastReading = 0;       // the side's clock at the last reading
-    int64_t gameTicks = 0;
+    PausedClock();
+
+    int64_t ticksPerSecond;
+    bool started;
+    bool shown;
+    bool pausedSinceRead;  // hidden at some time since the last reading
+    int64_t lastReading;   // the side's clock at the last reading
+    int64_t gameTicks;
 
     // The game's time for `reading`, the side's clock now.
     int64_t Read(int64_t reading);

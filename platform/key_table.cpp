@@ -5,15 +5,21 @@ namespace system_rules {
 
 namespace {
 
-static_assert((kKeyboard | kTouchControls | kControllers | kMouse) == 0xF,
+// (Four bits that add up to 15 are the four bits of 15.)
+static_assert(kKeyboard + kTouchControls + kControllers + kMouse == 0xF,
               "each source is a bit of its own");
+constexpr uint8_t kAllSources = kKeyboard | kTouchControls | kControllers | kMouse;
 
 // The system reports these itself, so that their releases arrive even for presses it gave
 // elsewhere; the touch controls and the controllers are the side's own.
 constexpr uint8_t kSystemSources = kKeyboard | kMouse;
 
 bool IsKey(int virtualKey) {
-    return virtualKey > 0 && virtualKey <= 255;
+    return virtualKey > 0 && virtualKey < kKeyCount;
+}
+
+bool AnyBit(uint32_t bits, uint32_t mask) {
+    return (bits & mask) != 0;
 }
 
 // A key message: a repeat count of 1, Alt's bit, the previous state and the transition.
@@ -54,7 +60,7 @@ bool IsSystemKey(int virtualKey, bool altHeld) {
 }
 
 bool KeyTable::IsDown(int virtualKey) const {
-    return IsKey(virtualKey) && held[virtualKey] != 0;
+    return IsKey(virtualKey) && AnyBit(held[virtualKey], kAllSources);
 }
 
 SHORT KeyTable::State(int virtualKey) {
@@ -63,7 +69,7 @@ SHORT KeyTable::State(int virtualKey) {
     }
     const bool wasPressed = pressed[virtualKey];
     pressed[virtualKey] = false;
-    return static_cast<SHORT>((held[virtualKey] != 0 ? 0x8000 : 0) | (wasPressed ? 1 : 0));
+    return static_cast<SHORT>((IsDown(virtualKey) ? 0x8000 : 0) | (wasPressed ? 1 : 0));
 }
 
 void KeyTable::Press(WindowSystem& system, HWND window, int virtualKey, uint8_t source,
@@ -71,7 +77,7 @@ void KeyTable::Press(WindowSystem& system, HWND window, int virtualKey, uint8_t 
     if (!IsKey(virtualKey)) {
         return;
     }
-    const bool wasDown = held[virtualKey] != 0;
+    const bool wasDown = IsDown(virtualKey);
     if (!wasDown) {
         pressed[virtualKey] = true;
     }
@@ -88,20 +94,20 @@ void KeyTable::Release(WindowSystem& system, HWND window, int virtualKey, uint8_
     if (!IsKey(virtualKey)) {
         return;
     }
-    if ((held[virtualKey] & source) == 0) {
-        if (held[virtualKey] == 0 && (source & kSystemSources) != 0) {
+    if (!AnyBit(held[virtualKey], source)) {
+        if (!IsDown(virtualKey) && AnyBit(source, kSystemSources)) {
             PostKey(system, window, virtualKey, false, true, altHeld);
         }
         return;
     }
     held[virtualKey] = static_cast<uint8_t>(held[virtualKey] & ~source);
-    if (held[virtualKey] == 0) {
+    if (!IsDown(virtualKey)) {
         PostKey(system, window, virtualKey, false, true, altHeld);
     }
 }
 
 void KeyTable::PressButton(WindowSystem& system, HWND window, int x, int y) {
-    if (held[VK_LBUTTON] == 0) {
+    if (!IsDown(VK_LBUTTON)) {
         pressed[VK_LBUTTON] = true;
     }
     held[VK_LBUTTON] |= kMouse;
@@ -113,27 +119,24 @@ void KeyTable::ReleaseButton(WindowSystem& system, HWND window, int x, int y) {
     PostButton(system, window, false, x, y);
 }
 
-void KeyTable::HoldOnly(WindowSystem& system, HWND window, uint8_t source, const int* keys,
-                        int count, uint32_t heldBits) {
-    for (int i = 0; i < count; ++i) {
-        const bool wanted = ((heldBits >> i) & 1u) != 0;
-        const bool holding = IsKey(keys[i]) && (held[keys[i]] & source) != 0;
-        if (wanted && !holding) {
-            Press(system, window, keys[i], source, false, false);
-        } else if (!wanted && holding) {
-            Release(system, window, keys[i], source, false);
-        }
+void KeyTable::Hold(WindowSystem& system, HWND window, int virtualKey, uint8_t source,
+                    bool wanted) {
+    const bool holding = IsKey(virtualKey) && AnyBit(held[virtualKey], source);
+    if (wanted && !holding) {
+        Press(system, window, virtualKey, source, false, false);
+    } else if (!wanted && holding) {
+        Release(system, window, virtualKey, source, false);
     }
 }
 
 void KeyTable::Forget(uint8_t sources) {
-    for (int key = 0; key < 256; ++key) {
-        held[key] = static_cast<uint8_t>(held[key] & ~sources);
+    for (uint8_t& bits : held) {
+        bits = static_cast<uint8_t>(bits & ~sources);
     }
 }
 
 void KeyTable::ForgetAll() {
-    Forget(kKeyboard | kTouchControls | kControllers | kMouse);
+    Forget(kAllSources);
 }
 
 }  // namespace system_rules

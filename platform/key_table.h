@@ -33,9 +33,12 @@ constexpr LPARAM kGoingUp = LPARAM{1} << 31;
 // always: it opens a window's menu.
 bool IsSystemKey(int virtualKey, bool altHeld);
 
+// Virtual keys are 1 to 255.
+constexpr int kKeyCount = 256;
+
 struct KeyTable {
-    uint8_t held[256] = {};   // per virtual key: the sources that hold it
-    bool pressed[256] = {};   // went down since GetAsyncKeyState last asked about it
+    uint8_t held[kKeyCount] = {};   // per virtual key: the sources that hold it
+    bool pressed[kKeyCount] = {};   // went down since GetAsyncKeyState last asked about it
 
     bool IsDown(int virtualKey) const;
     // GetAsyncKeyState: the high bit while down; bit 0 once per press, for the first read after
@@ -54,10 +57,9 @@ struct KeyTable {
     // VK_LBUTTON in the table. A release gives WM_LBUTTONUP even when the press was elsewhere.
     void PressButton(WindowSystem& system, HWND window, int x, int y);
     void ReleaseButton(WindowSystem& system, HWND window, int x, int y);
-    // Holds exactly the keys of `keys` whose bit in `heldBits` is set, for one source (bit i
-    // for keys[i]): presses and releases the others as above.
-    void HoldOnly(WindowSystem& system, HWND window, uint8_t source, const int* keys, int count,
-                  uint32_t heldBits);
+    // Has one source hold a key or let go of it, as `wanted`: a press or a release as above
+    // where that changes what the source holds, else nothing.
+    void Hold(WindowSystem& system, HWND window, int virtualKey, uint8_t source, bool wanted);
     // What `sources` held counts as up, without messages: a release where the side cannot see it
     // (another window has the focus) never arrives. A press not yet read stays told.
     void Forget(uint8_t sources);

@@ -32,9 +32,35 @@ from fractions import Fraction
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-FOLDERS = ("app", "game", "graphics", "scene")
-LIBRARY = "libkelvo_game.so"
+# The game's four folders, whole, and platform/'s player rules (below), in this order.
+FOLDERS = ("app", "game", "graphics", "scene", "platform")
+GAME_FOLDERS = FOLDERS[:4]
+# The mutate build's libraries of mutable code, by CMake target: the game's sources, and the
+# player's rules that the host tests check once for every side (platform/rules.cmake's
+# KELVO_PLAYER_RULES), each relinked in a worker's folder as lib<target>.so.
+LIBRARIES = ("kelvo_game", "kelvo_player_rules")
 EQUIVALENTS = ROOT / "docs" / "testing.md"
+
+
+def player_rule_files():
+    """platform/'s files that the host tests hold: the .cpp files of KELVO_PLAYER_RULES in
+    platform/rules.cmake, and their headers."""
+    rules = (ROOT / "platform" / "rules.cmake").read_text()
+    listed = re.search(r"set\(KELVO_PLAYER_RULES(.*?)\)", rules, re.S)
+    files = []
+    for name in re.findall(r"/(\w+)\.cpp", listed.group(1) if listed else ""):
+        files.append(f"platform/{name}.cpp")
+        if (ROOT / "platform" / f"{name}.h").is_file():
+            files.append(f"platform/{name}.h")
+    return sorted(files)
+
+
+def mutable_files():
+    """Every file the tool mutates: the .cpp and .h files of the game's folders, and the player's
+    rules of platform/."""
+    return [str(p.relative_to(ROOT)) for folder in GAME_FOLDERS
+            for p in sorted((ROOT / folder).iterdir()) if p.suffix in (".cpp", ".h")] + \
+        player_rule_files()
 
 # ---- Reading C++ -------------------------------------------------------------------------------
 
@@ -603,10 +629,10 @@ def ordinal(n):
 
 
 def sources(arguments):
-    """The files named, relative to the repository, or every source of the four folders."""
+    """The files named, relative to the repository, or every mutable file."""
+    mutable = mutable_files()
     if not arguments:
-        return [str(p.relative_to(ROOT)) for folder in FOLDERS
-                for p in sorted((ROOT / folder).iterdir()) if p.suffix in (".cpp", ".h")]
+        return mutable
     chosen = []
     for argument in arguments:
         path = Path(argument).resolve()
@@ -616,10 +642,10 @@ def sources(arguments):
             relative = path.relative_to(ROOT)
         except ValueError:
             relative = Path(argument)
-        if (not path.is_file() or relative.parts[0] not in FOLDERS
-                or path.suffix not in (".cpp", ".h")):
+        if not path.is_file() or str(relative) not in mutable:
             raise SystemExit(f"mutate: {argument} is not a .cpp or .h file in "
-                             f"{', '.join(FOLDERS)}")
+                             f"{', '.join(GAME_FOLDERS)}, nor one of platform/'s player rules "
+                             f"({', '.join(player_rule_files())})")
         chosen.append(str(relative))
     return chosen
 
@@ -712,22 +738,28 @@ SANITIZED = Build("mutate-asan", ROOT / "build" / "mutate-asan")
 
 
 class Workshop:
-    """A build's commands, and one private folder per worker for objects and library."""
+    """A build's commands, and one private folder per worker for objects and libraries."""
 
     def __init__(self, build, jobs):
         self.where = build.path
         self.compile = {}  # source -> (directory, arguments, object)
+        self.library = {}  # source -> the library its object goes into
         for entry in json.loads((build.path / "compile_commands.json").read_text()):
             source = Path(entry["file"]).resolve()
-            if "kelvo_game.dir" in entry.get("output", entry["command"]):
+            command = entry.get("output", entry["command"])
+            library = next((name for name in LIBRARIES if f"/{name}.dir/" in command), None)
+            if library:
                 arguments = shlex.split(entry["command"])
                 output = arguments[arguments.index("-o") + 1]
                 arguments[arguments.index(entry["file"])] = "{source}"
-                self.compile[str(source.relative_to(ROOT))] = (entry["directory"], arguments,
-                                                               output)
+                relative = str(source.relative_to(ROOT))
+                self.compile[relative] = (entry["directory"], arguments, output)
+                self.library[relative] = library
         self.precompiled = {}  # source -> its precompiled includes, when they could be made
-        self.link = shlex.split(
-            (build.path / "CMakeFiles" / "kelvo_game.dir" / "link.txt").read_text())
+        self.links = {name: shlex.split(
+            (build.path / "CMakeFiles" / f"{name}.dir" / "link.txt").read_text())
+            for name in LIBRARIES}
+        self.mutated = {}  # worker folder -> the library there that holds a mutant
         self.includers = {}  # header -> sources whose objects include it
         for source, (directory, _, output) in self.compile.items():
             depfile = Path(directory, output + ".d")
@@ -783,8 +815,10 @@ class Workshop:
         return result.stderr if result.returncode != 0 else None
 
     def build(self, folder, mutant=None, text=None):
-        """Compiles the mutant's objects and links the worker's library; the error if it fails."""
-        replaced = {}
+        """Compiles the mutant's objects and links the worker's libraries of them, and those an
+        earlier mutant left there again unmutated (every library, for no mutant); the error if it
+        fails."""
+        replaced, mutated = {}, set()
         if mutant:
             overlay = folder / "src" / mutant.file
             overlay.parent.mkdir(parents=True, exist_ok=True)
@@ -800,12 +834,19 @@ class Workshop:
                     if error is not None:
                         return error
                     replaced[self.compile[source][2]] = str(folder / (source + ".o"))
+                    mutated.add(self.library[source])
             finally:
                 overlay.unlink()
-        command = [replaced.get(a, a) for a in self.link]
-        command[command.index("-o") + 1] = str(folder / LIBRARY)
-        result = run(command, cwd=self.where)
-        return result.stderr if result.returncode != 0 else None
+        libraries = mutated | self.mutated.get(folder, set()) if mutant else set(LIBRARIES)
+        for library in sorted(libraries):
+            command = [replaced.get(a, a) for a in self.links[library]]
+            command[command.index("-o") + 1] = str(folder / f"lib{library}.so")
+            result = run(command, cwd=self.where)
+            if result.returncode != 0:
+                self.mutated[folder] = libraries  # whatever it left there, linked again next time
+                return result.stderr
+        self.mutated[folder] = mutated
+        return None
 
 
 def leak_checker():

@@ -26,10 +26,37 @@ uint32_t PollOne(ControllerMapping& mapping, PadState pad) {
     return mapping.Poll(&pad, 1);
 }
 
-// Applied, the keys are held in the table by the controllers, beside the other sources: each
-// press and release the controllers make comes as the key's message.
-TEST(ControllerMapping, AppliedThePadsHoldTheirKeysInTheTable) {
-    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
+const HWND kWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
+
+// Applied, each binding holds its own key in the table, with the key's messages.
+TEST(ControllerMapping, AppliedEachBindingHoldsItsKeyInTheTable) {
+    const struct {
+        uint32_t button;
+        WPARAM key;
+    } rows[] = {
+        {player_rules::kButtonLeft, VK_LEFT}, {player_rules::kButtonUp, VK_UP},
+        {player_rules::kButtonRight, VK_RIGHT}, {player_rules::kButtonDown, VK_DOWN},
+        {player_rules::kButtonA, VK_SPACE}, {player_rules::kButtonStart, VK_ESCAPE},
+    };
+    for (const auto& row : rows) {
+        system_rules::WindowSystem system;
+        system_rules::KeyTable keys;
+        ControllerMapping mapping;
+        const PadState pad = {row.button, 0.0f, 0.0f};
+        mapping.Apply(keys, system, kWindow, &pad, 1);
+        mapping.Apply(keys, system, kWindow, &pad, 0);
+        ASSERT_EQ(system.queue.size(), 2u) << row.key;
+        EXPECT_EQ(system.queue[0].message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ(system.queue[0].wParam, row.key);
+        EXPECT_EQ(system.queue[1].message, static_cast<UINT>(WM_KEYUP));
+        EXPECT_EQ(system.queue[1].wParam, row.key);
+    }
+}
+
+// The controllers hold their keys beside the other sources: each press and release the
+// controllers make comes as the key's message, and a key another source holds stays down.
+TEST(ControllerMapping, AppliedThePadsHoldTheirKeysBesideOtherSources) {
+    const HWND window = kWindow;
     system_rules::WindowSystem system;
     system_rules::KeyTable keys;
     ControllerMapping mapping;
@@ -108,6 +135,7 @@ TEST(ControllerMapping, SeveralPadsTogether) {
     EXPECT_EQ(mapping.Poll(pads, 3), kSpace | kLeft);
     EXPECT_EQ(mapping.Poll(pads, 2), kLeft);
     EXPECT_EQ(mapping.Poll(pads, 0), 0u);
+    EXPECT_EQ(mapping.Poll(pads, -1), 0u);  // a count no side should give: no pads
 }
 
 // The button that answered a box, still held when it closes, acts only after it is let go; what

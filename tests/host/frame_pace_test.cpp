@@ -146,24 +146,20 @@ TEST(FrameSchedule, TheToleranceAndTheStallEndWhereTheySay) {
 
 // ---- The clock the game reads ----
 
+// A clock counts microseconds unless the side says otherwise.
 constexpr int64_t kTicksPerSecond = 1000000;
 constexpr int64_t kPeriodTicks = kTicksPerSecond / 60;
-
-PausedClock MicrosecondClock() {
-    PausedClock clock;
-    clock.ticksPerSecond = kTicksPerSecond;
-    return clock;
-}
 
 // Shown all the time, the game's clock goes as the side's, from the side's first reading; a
 // clock that goes back gives no time.
 TEST(PausedClock, GoesAsTheSidesClockWhileShown) {
-    PausedClock clock = MicrosecondClock();
+    PausedClock clock;
     EXPECT_EQ(clock.Read(5000000), 5000000);
     EXPECT_EQ(clock.Read(5016000), 5016000);
     EXPECT_EQ(clock.Read(5016000), 5016000);
+    EXPECT_EQ(clock.Read(5015999), 5016000);
     EXPECT_EQ(clock.Read(5010000), 5016000);
-    EXPECT_EQ(clock.Read(5020000), 5026000);
+    EXPECT_EQ(clock.Read(5020000), 5026000);  // (10 ms after the last reading)
     clock.SetShown(true);  // shown again without having been hidden: nothing to leave out
     EXPECT_EQ(clock.Read(5030000), 5036000);
 }
@@ -171,7 +167,7 @@ TEST(PausedClock, GoesAsTheSidesClockWhileShown) {
 // Hidden, the clock stands still however often it is read; the reading after the game is shown
 // again gives an ordinary frame, exactly one period, and the next ones go as the side's again.
 TEST(PausedClock, HiddenTimeIsNotGameTime) {
-    PausedClock clock = MicrosecondClock();
+    PausedClock clock;
     clock.Read(1000000);
     clock.Read(1016000);
     clock.SetShown(false);
@@ -188,23 +184,29 @@ TEST(PausedClock, HiddenTimeIsNotGameTime) {
 }
 
 // A gap between two readings over a quarter of a second (a stopped process, a suspend, a stall)
-// is not game time either: one period instead. A quarter of a second and less is.
+// is not game time either: one period instead. A quarter of a second and less is. So in
+// microseconds, and in the nanoseconds of another side's clock.
 TEST(PausedClock, AGapOverAQuarterOfASecondIsOneFrame) {
-    const struct {
-        int64_t gap;
-        int64_t counted;
-    } rows[] = {
-        {kTicksPerSecond / 4 + 1, kPeriodTicks},
-        {3 * kTicksPerSecond, kPeriodTicks},
-        {kTicksPerSecond / 4, kTicksPerSecond / 4},
-        {kTicksPerSecond / 4 - 1, kTicksPerSecond / 4 - 1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.gap);
-        PausedClock clock = MicrosecondClock();
-        clock.Read(7000000);
-        EXPECT_EQ(clock.Read(7000000 + row.gap), 7000000 + row.counted);
-        EXPECT_EQ(clock.Read(7000000 + row.gap + 1000), 7000000 + row.counted + 1000);
+    for (int64_t rate : {kTicksPerSecond, int64_t{1000000000}}) {
+        const struct {
+            int64_t gap;
+            int64_t counted;
+        } rows[] = {
+            {rate / 4 + 1, rate / 60},
+            {3 * rate, rate / 60},
+            {rate / 4, rate / 4},
+            {rate / 4 - 1, rate / 4 - 1},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(row.gap) + " of " + std::to_string(rate));
+            PausedClock clock;
+            if (rate != kTicksPerSecond) {
+                clock.ticksPerSecond = rate;
+            }
+            clock.Read(7000000);
+            EXPECT_EQ(clock.Read(7000000 + row.gap), 7000000 + row.counted);
+            EXPECT_EQ(clock.Read(7000000 + row.gap + 1000), 7000000 + row.counted + 1000);
+        }
     }
 }
 

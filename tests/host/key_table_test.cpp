@@ -204,6 +204,7 @@ TEST_F(KeyTableTest, ForgettingLetsGoOfASourcesKeysWithoutMessages) {
     keys_.Press(system_, kWindow, VK_RIGHT, kKeyboard, false, false);
     EXPECT_TRUE(Posted().empty());
     keys_.PressButton(system_, kWindow, 5, 5);
+    keys_.Press(system_, kWindow, 255, kKeyboard, false, false);
     Posted();
     keys_.ForgetAll();
     for (int key = 0; key < 256; ++key) {
@@ -212,23 +213,22 @@ TEST_F(KeyTableTest, ForgettingLetsGoOfASourcesKeysWithoutMessages) {
     EXPECT_TRUE(Posted().empty());
 }
 
-// A source holds exactly the keys given: the ones it did not hold are pressed, the ones it no
-// longer wants released, each with its message; the others' keys are left alone.
-TEST_F(KeyTableTest, ASourceHoldsOnlyTheKeysItIsGiven) {
-    const int keys[] = {VK_LEFT, VK_SPACE, VK_ESCAPE, 300};
+// A source holds a key or lets go of it as wanted: a change gives the key's messages as any
+// press or release does, and no change gives nothing; the others' keys are left alone.
+TEST_F(KeyTableTest, ASourceHoldsAKeyOrLetsGoOfItAsWanted) {
     keys_.Press(system_, kWindow, VK_ESCAPE, kKeyboard, false, false);
     Posted();
-    keys_.HoldOnly(system_, kWindow, kControllers, keys, 4, 0b1011);
-    EXPECT_EQ(Posted(), (std::vector<std::string>{Message(WM_KEYDOWN, VK_LEFT, 1),
-                                                  Message(WM_KEYDOWN, VK_SPACE, 1)}));
-    keys_.HoldOnly(system_, kWindow, kControllers, keys, 4, 0b0110);
+    keys_.Hold(system_, kWindow, VK_LEFT, kControllers, true);
+    keys_.Hold(system_, kWindow, VK_LEFT, kControllers, true);
+    keys_.Hold(system_, kWindow, VK_ESCAPE, kControllers, true);
+    keys_.Hold(system_, kWindow, VK_SPACE, kControllers, false);
+    keys_.Hold(system_, kWindow, 300, kControllers, true);
+    EXPECT_EQ(Posted(), std::vector<std::string>{Message(WM_KEYDOWN, VK_LEFT, 1)});
+    keys_.Hold(system_, kWindow, VK_LEFT, kControllers, false);
+    keys_.Hold(system_, kWindow, VK_LEFT, kControllers, false);
+    keys_.Hold(system_, kWindow, VK_ESCAPE, kControllers, false);
     EXPECT_EQ(Posted(), std::vector<std::string>{Message(WM_KEYUP, VK_LEFT, kUp)});
-    EXPECT_TRUE(keys_.IsDown(VK_SPACE));
-    keys_.HoldOnly(system_, kWindow, kControllers, keys, 4, 0);
-    EXPECT_EQ(Posted(), std::vector<std::string>{Message(WM_KEYUP, VK_SPACE, kUp)});
     EXPECT_TRUE(keys_.IsDown(VK_ESCAPE));  // the keyboard's
-    keys_.HoldOnly(system_, kWindow, kControllers, keys, 2, 0b1111);
-    EXPECT_EQ(Posted().size(), 2u);
     EXPECT_FALSE(keys_.IsDown(300));
 }
 

@@ -93,8 +93,11 @@ TEST(ScreenFit, PlacesInClientUnitsFlooredAndHeldInside) {
         {409, 300, 798, 599},
     });
 
-    // A picture of no pixels, or a client area of none, has no place but the corner.
+    // A picture of one pixel each way: all of the client area.
+    ExpectPlaces({5, 5, 1, 1}, {{5, 5, 0, 0}, {6, 6, 799, 599}});
+    // A picture of no pixels (or fewer), or a client area of none, has no place but the corner.
     ExpectPlaces({1, 50, 0, 0}, {{2, 60, 0, 0}});
+    ExpectPlaces({0, 0, -4, -3}, {{-9, -9, 0, 0}, {2, 2, 0, 0}});
     int x = -1;
     int y = -1;
     ToClientUnits({240, 0, 1440, 1080}, 960, 540, 0, -5, &x, &y);

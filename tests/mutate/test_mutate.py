@@ -220,5 +220,23 @@ class SummaryTest(unittest.TestCase):
                           "list of equivalent mutants", 1))
 
 
+class ChoiceTest(unittest.TestCase):
+    def test_platforms_player_rules_are_mutated_and_its_other_files_are_not(self):
+        rules = mutate.player_rule_files()
+        self.assertIn("platform/key_table.cpp", rules)
+        self.assertIn("platform/key_table.h", rules)
+        self.assertTrue(all(f.startswith("platform/") for f in rules), rules)
+        everything = mutate.sources([])
+        self.assertIn("game/game.cpp", everything)
+        self.assertTrue(set(rules) <= set(everything))
+        self.assertEqual(mutate.sources(["platform/frame_pace.cpp"]), ["platform/frame_pace.cpp"])
+        # The rules every side shares run through the double's own tests; the program sides'
+        # calls are not in the host tests at all.
+        for other in ("platform/window_rules.cpp", "platform/program_input.cpp",
+                      "platform/platform.h", "testdouble/user32.cpp"):
+            with self.subTest(other=other), self.assertRaises(SystemExit):
+                mutate.sources([other])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -164,13 +164,13 @@ WATCH_INSTANTIATE = r"""
 """
 
 # What the page tells the game, watched at the WebAssembly's imports: the window's client size
-# as the layer set it (what GetClientRect answers) and each input message the game took, with
-# its wParam and lParam (the last 500).
-MESSAGES_PROBE = r"""
+# as the layer set it (what GetClientRect answers) and each raw input record the game took
+# (browser/internal.h: its kind and three values; the last 500).
+INPUT_PROBE = r"""
 (() => {
   const probe = window.__kelvoProbe;
   probe.client = null;
-  probe.messages = [];
+  probe.inputs = [];
   let memory = null;
   // The import names are shortened in an optimised build: the functions keep theirs.
   const watch = (imports) => {
@@ -178,7 +178,7 @@ MESSAGES_PROBE = r"""
     if (!module) return;
     const named = (name) => Object.keys(module).find((key) => module[key].name === name);
     const sizeKey = named('_kelvo_page_set_client_size');
-    const nextKey = named('_kelvo_page_next_event');
+    const nextKey = named('_kelvo_page_next_input');
     if (!sizeKey || !nextKey) return;
     const size = module[sizeKey];
     module[sizeKey] = (width, height) => {
@@ -186,13 +186,11 @@ MESSAGES_PROBE = r"""
       return size(width, height);
     };
     const next = module[nextKey];
-    module[nextKey] = (message, wParam, lParam) => {
-      const got = next(message, wParam, lParam);
+    module[nextKey] = (record) => {
+      const got = next(record);
       if (got && memory) {
-        const view = new DataView(memory.buffer);
-        probe.messages.push([view.getUint32(message, true), view.getUint32(wParam, true),
-                             view.getInt32(lParam, true)]);
-        if (probe.messages.length > 500) probe.messages.shift();
+        probe.inputs.push(Array.from(new Int32Array(memory.buffer, record, 4)));
+        if (probe.inputs.length > 500) probe.inputs.shift();
       }
       return got;
     };
@@ -438,9 +436,9 @@ class Browser:
                 all(0.03 < dx < 0.09 for _, dx, _ in moves(last))
         poll("a run's start below the boxes", free, max(STATE_TIMEOUT, 120))
 
-    def messages(self, kind=None):
-        """The input messages the game took, [(message, wParam, lParam)] (MESSAGES_PROBE)."""
-        found = [tuple(m) for m in self.probe("messages") or []]
+    def inputs(self, kind=None):
+        """The raw input records the game took, [(kind, a, b, c)] (INPUT_PROBE)."""
+        found = [tuple(m) for m in self.probe("inputs") or []]
         return [m for m in found if kind is None or m[0] == kind]
 
     def wait_swaps(self, count, timeout=STATE_TIMEOUT):

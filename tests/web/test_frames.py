@@ -3,8 +3,9 @@
 # faster display a game frame waits for the first animation frame at or after the next 1/60 s
 # tick; on a display of 60 Hz or slower every animation frame is a game frame. Headless Chromium
 # draws at 60 a second whatever its flags, so other displays are stood in for
-# (page.display_stand_in). The page's frames are its own count (Module.swaps); an animation frame
-# the page let pass is a request of one that is not a swap.
+# (page.display_stand_in). The schedule and the clock are platform/frame_pace.h's, held in detail
+# by the host tests; these hold the page to them. The page's frames are its own count
+# (Module.swaps); an animation frame the page let pass is a request of one that is not a swap.
 import time
 import unittest
 
@@ -87,6 +88,7 @@ class FramesTest(unittest.TestCase):
     def test_the_frame_after_a_hidden_page_is_an_ordinary_frame(self):
         b = self.play(probe=p.BALL_PROBE)
         for _ in range(5):
+            b.wait_free_run()  # no box in the jump's way
             since = b.swaps()
             b.key_down("Space")  # held: one jump, then the ball sinks
             try:
@@ -108,12 +110,15 @@ class FramesTest(unittest.TestCase):
             b.wait_swaps(b.swaps() + 15)  # that jump is over: another
         else:
             self.fail("the page was never hidden in the middle of a jump")
-        # An ordinary frame of about 1/60 s lifts the ball by 24 / 60 - 0.1 (a busy machine's
-        # frames of up to one second, 24 units: under load the switch back took 0.28 s once); a
-        # frame that counted the 3 hidden seconds would throw it up by some 72 units.
+        # The frame after the page was shown again is an ordinary frame of exactly 1/60 s (in
+        # the clock's whole microseconds), however long the switch back took (0.28 s once under
+        # load): the jump lifts the ball by 24 units a second for it, less its sinking. A frame
+        # that counted the 3 hidden seconds would throw it up by some 72 units.
         back = dict(steps)[hidden_at]
-        self.assertLess(back, JUMP_SPEED, f"the frame after the page was shown again "
-                                          f"(frame {hidden_at}) of {steps}")
+        ordinary = JUMP_SPEED * (1000000 // 60) / 1e6 - p.SINK
+        self.assertAlmostEqual(back, ordinary, delta=0.001,
+                               msg=f"the frame after the page was shown again (frame {hidden_at}) "
+                                   f"of {steps}")
         self.assertLess(max(abs(step) for _, step in steps), JUMP_SPEED, f"{steps}")
 
 

@@ -1,9 +1,11 @@
 # The page on the screens players have: a phone held either way with touch, a 2x laptop screen,
 # full screen. The window fits the view keeping 4:3 and never scrolls sideways; the drawing
 # buffer has the device pixels of the canvas's shown size, with the picture on all of it; the
-# game's client area stays 800x600 and input comes in its units; on a touch screen on-screen
-# controls stand in for the keys that play the game. The ball's moves are read from the game's
-# own uploads (page.BALL_PROBE), the messages and client size from its imports (MESSAGES_PROBE).
+# game's client area stays 800x600 and input comes as the canvas's device pixels, which the
+# layer makes client units (the shared fit, platform/screen_fit.h, held by the host tests); on a
+# touch screen on-screen controls stand in for the keys that play the game. The ball's moves are
+# read from the game's own uploads (page.BALL_PROBE), the input and client size from its imports
+# (INPUT_PROBE).
 import base64
 import tempfile
 import unittest
@@ -11,7 +13,7 @@ import unittest
 import page as p
 import test_scene  # the e2e tests' reference picture and tolerance (tests/e2e)
 
-WM_LBUTTONDOWN = 0x201
+BUTTON_DOWN = 3  # an input record's kind (browser/internal.h)
 CLIENT = (800, 600)
 PHONE_PORTRAIT, PHONE_LANDSCAPE = (390, 844), (844, 390)
 
@@ -68,7 +70,7 @@ class ScreensTest(unittest.TestCase):
     def open(self, **emulation):
         self.server = p.Server().__enter__()
         self.addCleanup(self.server.__exit__, None, None, None)
-        self.browser = p.Browser(extra_probe=p.BALL_PROBE + p.MESSAGES_PROBE,
+        self.browser = p.Browser(extra_probe=p.BALL_PROBE + p.INPUT_PROBE,
                                  **emulation).__enter__()
         self.addCleanup(self.browser.__exit__, None, None, None)
         self.browser.open(self.server.url())
@@ -91,6 +93,7 @@ class ScreensTest(unittest.TestCase):
         self.assertLessEqual(shown_width, largest[0])
         self.assertAlmostEqual(shown_width / shown_height, 4 / 3, places=2)
         self.assertEqual(box["buffer"], [round(shown_width * scale), round(shown_height * scale)])
+        self.assertEqual(box["buffer"][0] * 3, box["buffer"][1] * 4, "not exactly 4:3")
         self.assertEqual(b.probe("client"), list(CLIENT), "the game's client area")
         return box["canvas"]
 
@@ -133,11 +136,12 @@ class ScreensTest(unittest.TestCase):
         x, y = round(left + width / 4), round(top + height / 4)  # a touch is in whole pixels
         seen = self.held_moves((x, y))
         self.assertTrue(any(p.EFFECTS["Jump"](dx, dy) for _, dx, dy in seen), f"a tap: {seen}")
-        place = b.messages(WM_LBUTTONDOWN)[-1][2]
-        wanted = ((x - left) * CLIENT[0] / width, (y - top) * CLIENT[1] / height)
-        for got, want in zip((place & 0xFFFF, place >> 16), wanted):
-            self.assertLessEqual(abs(got - want), 1, f"the tap at {place & 0xFFFF}, "
-                                                     f"{place >> 16} in the client area")
+        _, got_x, got_y, _ = b.inputs(BUTTON_DOWN)[-1]
+        buffer_width, buffer_height = window_box(b)["buffer"]
+        wanted = ((x - left) * buffer_width / width, (y - top) * buffer_height / height)
+        for got, want in zip((got_x, got_y), wanted):
+            self.assertLessEqual(abs(got - want), 1, f"the tap at {got_x}, {got_y} on the "
+                                                     f"{buffer_width}x{buffer_height} canvas")
         # Each control moves the ball as its key does, while it is held; two at once, both.
         for key, effect in p.EFFECTS.items():
             seen = self.held_moves(self.control_centre(key))
@@ -176,10 +180,9 @@ class ScreensTest(unittest.TestCase):
                 self.check_picture()
                 b.mouse("mousePressed", 600, 450)
                 b.mouse("mouseReleased", 600, 450)
-                p.wait_for(lambda: b.messages(WM_LBUTTONDOWN), "the click's button message")
-                place = b.messages(WM_LBUTTONDOWN)[-1][2]
-                self.assertEqual((place & 0xFFFF, place >> 16), (600, 450))
-                b.js("window.__kelvoProbe.messages.length = 0;")
+                p.wait_for(lambda: b.inputs(BUTTON_DOWN), "the click's button record")
+                self.assertEqual(b.inputs(BUTTON_DOWN)[-1][1:3], (600 * scale, 450 * scale))
+                b.js("window.__kelvoProbe.inputs.length = 0;")
 
     def test_full_screen_fills_the_screen_keeping_4_to_3(self):
         b = self.open()
@@ -190,7 +193,8 @@ class ScreensTest(unittest.TestCase):
         canvas = self.check_fits(1, largest=p.VIEWPORT)
         width, height = p.VIEWPORT
         caption = b.js("return document.getElementById('kelvo-caption').offsetHeight;")
-        self.assertEqual(round(canvas[2]), min(width, (height - caption) * 4 // 3))
+        # The largest picture of 4 by 3 whole pixels under the caption.
+        self.assertEqual(round(canvas[2]), 4 * min(width // 4, (height - caption) // 3))
         b.driver.find_element(p.By.ID, "kelvo-full").click()
         p.wait_for(lambda: b.js("return document.fullscreenElement;") is None, "a window again")
         self.assertEqual(self.check_fits(1)[2:], list(CLIENT))
